@@ -1,0 +1,24 @@
+#pragma once
+// Conversions between Text (GB18030 bytes) and Unicode forms, with ICU.
+// Used at the window, clipboard, file-name and pattern-matcher boundaries only.
+// Invalid input sequences become U+FFFD (to Unicode) or are dropped to the
+// GB18030 replacement; nothing is reported.
+
+#include <string>
+#include <string_view>
+
+#include "text/text.h"
+
+namespace kelvane {
+
+std::u16string text_to_utf16(const Text& text);
+Text text_from_utf16(std::u16string_view utf16);  // stops at the first NUL
+
+std::string text_to_utf8(const Text& text);
+Text text_from_utf8(std::string_view utf8);  // stops at the first NUL
+
+// wchar_t strings for std::wregex (UTF-32 on this platform).
+std::wstring text_to_wide(const Text& text);
+Text text_from_wide(std::wstring_view wide);  // stops at the first NUL
+
+}  // namespace kelvane
