@@ -1,0 +1,21 @@
+#pragma once
+// The markers through which both modes walk the img tags of the slice code.
+
+namespace kelvane {
+
+// Counted without regard to case, searched with exact case.
+inline constexpr const char* kTagStart = "img src=";
+// A src is what lies between these two, the front searched with exact case.
+inline constexpr const char* kSrcFront = "img src=\"";
+inline constexpr const char* kSrcBack = "\"";
+// Bytes of kSrcFront plus kSrcBack around a src: the next search starts at
+// b + length(src) + kSrcFrame, just after the closing quote.
+inline constexpr int kSrcFrame = 10;
+
+inline constexpr const char* kLineBreak = "\r\n";
+
+// Present in every slice code (its first picture) and in every link list.
+inline constexpr const char* kFirstPictureNumber = "01.";
+inline constexpr const char* kLinkScheme = "http:";
+
+}  // namespace kelvane
