@@ -1,0 +1,133 @@
+#include "text/encoding.h"
+
+#include <memory>
+
+#include <unicode/ucnv.h>
+#include <unicode/ustring.h>
+#include <unicode/utypes.h>
+
+namespace kelvane {
+namespace {
+
+static_assert(sizeof(wchar_t) == sizeof(UChar32), "wide strings are UTF-32 here");
+static_assert(sizeof(char16_t) == sizeof(UChar));
+
+constexpr UChar32 kReplacement = 0xFFFD;
+
+struct ConverterCloser {
+    void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+
+// One GB18030 converter per thread: a converter keeps state and must not be
+// shared between threads. Null when ICU cannot open it.
+UConverter* gb18030() {
+    thread_local std::unique_ptr<UConverter, ConverterCloser> converter = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<UConverter, ConverterCloser> opened(ucnv_open("GB18030", &status));
+        if (U_FAILURE(status)) opened.reset();
+        return opened;
+    }();
+    return converter.get();
+}
+
+std::u16string_view up_to_nul(std::u16string_view s) { return s.substr(0, s.find(u'\0')); }
+
+// Runs an ICU "preflight" style conversion: first into a guess of the size,
+// again into the exact size when the guess was too small.
+template <typename String, typename Convert>
+String convert(std::size_t guess, Convert&& run) {
+    String out(guess, typename String::value_type{});
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = run(out.data(), static_cast<int32_t>(out.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        out.assign(static_cast<std::size_t>(length), typename String::value_type{});
+        status = U_ZERO_ERROR;
+        length = run(out.data(), static_cast<int32_t>(out.size()), &status);
+    }
+    if (U_FAILURE(status) || length < 0) return String();
+    out.resize(static_cast<std::size_t>(length));
+    return out;
+}
+
+}  // namespace
+
+std::u16string text_to_utf16(const Text& text) {
+    UConverter* converter = gb18030();
+    const std::string& bytes = text.bytes();
+    if (converter == nullptr || bytes.empty()) return {};
+    // Every GB18030 sequence gives at most as many UTF-16 units as it has bytes.
+    return convert<std::u16string>(bytes.size() + 1, [&](char16_t* dest, int32_t capacity,
+                                                         UErrorCode* status) {
+        ucnv_resetToUnicode(converter);
+        return ucnv_toUChars(converter, reinterpret_cast<UChar*>(dest), capacity, bytes.data(),
+                             static_cast<int32_t>(bytes.size()), status);
+    });
+}
+
+Text text_from_utf16(std::u16string_view utf16) {
+    UConverter* converter = gb18030();
+    utf16 = up_to_nul(utf16);
+    if (converter == nullptr || utf16.empty()) return Text();
+    std::string bytes = convert<std::string>(utf16.size() * 4 + 1, [&](char* dest, int32_t capacity,
+                                                                       UErrorCode* status) {
+        ucnv_resetFromUnicode(converter);
+        return ucnv_fromUChars(converter, dest, capacity,
+                               reinterpret_cast<const UChar*>(utf16.data()),
+                               static_cast<int32_t>(utf16.size()), status);
+    });
+    return Text(bytes);
+}
+
+std::string text_to_utf8(const Text& text) {
+    std::u16string utf16 = text_to_utf16(text);
+    if (utf16.empty()) return {};
+    return convert<std::string>(utf16.size() * 3 + 1, [&](char* dest, int32_t capacity,
+                                                          UErrorCode* status) {
+        int32_t length = 0;
+        u_strToUTF8WithSub(dest, capacity, &length, reinterpret_cast<const UChar*>(utf16.data()),
+                                  static_cast<int32_t>(utf16.size()), kReplacement, nullptr, status);
+        return length;
+    });
+}
+
+Text text_from_utf8(std::string_view utf8) {
+    utf8 = utf8.substr(0, utf8.find('\0'));
+    if (utf8.empty()) return Text();
+    std::u16string utf16 = convert<std::u16string>(utf8.size() + 1, [&](char16_t* dest, int32_t capacity,
+                                                                       UErrorCode* status) {
+        int32_t length = 0;
+        u_strFromUTF8WithSub(reinterpret_cast<UChar*>(dest), capacity, &length, utf8.data(),
+                                    static_cast<int32_t>(utf8.size()), kReplacement, nullptr, status);
+        return length;
+    });
+    return text_from_utf16(utf16);
+}
+
+std::wstring text_to_wide(const Text& text) {
+    std::u16string utf16 = text_to_utf16(text);
+    if (utf16.empty()) return {};
+    return convert<std::wstring>(utf16.size() + 1, [&](wchar_t* dest, int32_t capacity,
+                                                       UErrorCode* status) {
+        int32_t length = 0;
+        u_strToUTF32WithSub(reinterpret_cast<UChar32*>(dest), capacity, &length,
+                                   reinterpret_cast<const UChar*>(utf16.data()),
+                                   static_cast<int32_t>(utf16.size()), kReplacement, nullptr, status);
+        return length;
+    });
+}
+
+Text text_from_wide(std::wstring_view wide) {
+    wide = wide.substr(0, wide.find(L'\0'));
+    if (wide.empty()) return Text();
+    std::u16string utf16 = convert<std::u16string>(wide.size() * 2 + 1, [&](char16_t* dest, int32_t capacity,
+                                                                            UErrorCode* status) {
+        int32_t length = 0;
+        u_strFromUTF32WithSub(reinterpret_cast<UChar*>(dest), capacity, &length,
+                                     reinterpret_cast<const UChar32*>(wide.data()),
+                                     static_cast<int32_t>(wide.size()), kReplacement, nullptr, status);
+        return length;
+    });
+    return text_from_utf16(utf16);
+}
+
+}  // namespace kelvane
