@@ -1,1 +1,0 @@
-// Platform sources land here.
