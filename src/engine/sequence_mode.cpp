@@ -25,25 +25,29 @@ void collect_srcs(Window& window, const Text& code) {
 }  // namespace
 
 void replace_in_sequence(Window& window) {
-    collect_srcs(window, window.text(EditBox::编辑框1));
+    Text code = window.text(EditBox::编辑框1);
+    collect_srcs(window, code);
 
     // Each pass empties the line it used but keeps its line break, so element j
-    // of a fresh split is always the j-th line the user pasted.
+    // of a fresh split is always the j-th line the user pasted. The boxes are
+    // written after every pass; the locals hold the same texts.
+    Text links = window.text(EditBox::编辑框2);
     const std::int32_t entries = window.list_count();
     std::int32_t without_link = 0;
     for (std::int32_t j = 1; j <= entries; ++j) {
-        const TextArray lines = split_text(window.text(EditBox::编辑框2), Text(kLineBreak), std::nullopt);
+        const TextArray lines = split_text(links, Text(kLineBreak), std::nullopt);
         if (static_cast<std::size_t>(j) > lines.size()) {
             ++without_link;  // the src keeps its local path
             continue;
         }
         const Text& link = lines[static_cast<std::size_t>(j - 1)];
-        const Text src = window.list_get_text(j - 1, 0);
-        window.set_text(EditBox::编辑框1, replace_text(window.text(EditBox::编辑框1), src, link, 1, 1, false));
-        window.set_text(EditBox::编辑框2, replace_text(window.text(EditBox::编辑框2), link, Text(), 1, 1, false));
+        code = replace_text(code, window.list_get_text(j - 1, 0), link, 1, 1, false);
+        window.set_text(EditBox::编辑框1, code);
+        links = replace_text(links, link, Text(), 1, 1, false);
+        window.set_text(EditBox::编辑框2, links);
     }
 
-    window.set_clipboard_text(window.text(EditBox::编辑框1));
+    window.set_clipboard_text(code);
     window.set_status_text(1, without_link == 0 ? message_done() : message_done_with_missing_links(without_link));
 }
 
