@@ -1,0 +1,35 @@
+#pragma once
+// 状态条1: a bar of sunken text panes laid out from the left edge. The last
+// pane may run past the bar's right edge; what lies beyond is cut off.
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+#include <QWidget>
+
+#include "text/text.h"
+
+class QLabel;
+
+namespace kelvane {
+
+class StatusBar : public QWidget {
+public:
+    // A bar of fixed `height` with one pane per width, in pixels, from the left.
+    StatusBar(int height, std::initializer_list<int> pane_widths, QWidget* parent = nullptr);
+
+    std::int32_t pane_count() const;
+    // Shows `text` in `pane`; a pane out of range changes nothing.
+    void set_text(std::int32_t pane, const Text& text);
+    // The pane's text; the empty text for a pane out of range.
+    Text text(std::int32_t pane) const;
+
+    // The pane's own widget, for layout checks; null out of range.
+    const QLabel* pane(std::int32_t pane) const;
+
+private:
+    std::vector<QLabel*> panes_;
+};
+
+}  // namespace kelvane
