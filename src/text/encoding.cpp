@@ -24,6 +24,10 @@ UConverter* gb18030() {
     thread_local std::unique_ptr<UConverter, ConverterCloser> converter = [] {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<UConverter, ConverterCloser> opened(ucnv_open("GB18030", &status));
+        // Unpaired surrogates become U+FFFD's form rather than the control byte 0x1A,
+        // as in the UTF-8 and wide conversions.
+        const UChar replacement[] = {static_cast<UChar>(kReplacement)};
+        if (U_SUCCESS(status)) ucnv_setSubstString(opened.get(), replacement, 1, &status);
         if (U_FAILURE(status)) opened.reset();
         return opened;
     }();
