@@ -1,8 +1,9 @@
 #pragma once
 // Conversions between Text (GB18030 bytes) and Unicode forms, with ICU.
 // Used at the window, clipboard, file-name and pattern-matcher boundaries only.
-// Invalid input sequences become U+FFFD (to Unicode) or are dropped to the
-// GB18030 replacement; nothing is reported.
+// Invalid input sequences (stray bytes, unpaired surrogates) become U+FFFD,
+// which is 84 31 A4 37 in GB18030; nothing is reported. Conversions are safe
+// to run on several threads at once.
 
 #include <string>
 #include <string_view>
