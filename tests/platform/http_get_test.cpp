@@ -1,0 +1,568 @@
+#include "platform/http_get.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/local_http_server.h"
+#include "text/encoding.h"
+
+namespace kelvane {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using testing::LocalHttpServer;
+using testing::RawConnection;
+using testing::RawHttpServer;
+
+constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+
+// Short limits so that failing and stalled transfers end within a second or two.
+HttpOptions fast_options() {
+    HttpOptions options;
+    options.connect_timeout = seconds(2);
+    options.low_speed_time = seconds(1);
+    return options;
+}
+
+Bytes get(const std::string& link, const HttpOptions& options = fast_options()) {
+    return http_get(text_from_utf8(link), options);
+}
+
+// Picture-like content: every byte value, zeros included, in no short cycle.
+std::string sample_bytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+    return bytes;
+}
+
+// Compares without printing megabytes on failure.
+::testing::AssertionResult same_bytes(const Bytes& actual, const std::string& expected) {
+    if (actual.data() == expected) return ::testing::AssertionSuccess();
+    std::size_t first_difference = 0;
+    while (first_difference < actual.data().size() && first_difference < expected.size() &&
+           actual.data()[first_difference] == expected[first_difference]) {
+        ++first_difference;
+    }
+    return ::testing::AssertionFailure() << "got " << actual.size() << " bytes, expected " << expected.size()
+                                         << ", first difference at byte " << first_difference;
+}
+
+// A port on 127.0.0.1 that nothing listens on.
+int closed_port() {
+    RawHttpServer probe([](RawConnection&) {});
+    return probe.port();
+}
+
+std::string header_value(const std::string& head, const std::string& name) {
+    const std::string key = "\r\n" + name + ": ";
+    const std::size_t at = head.find(key);
+    if (at == std::string::npos) return {};
+    const std::size_t start = at + key.size();
+    return head.substr(start, head.find("\r\n", start) - start);
+}
+
+std::string request_line(const std::string& head) { return head.substr(0, head.find("\r\n")); }
+
+std::set<std::string> header_names(const std::string& head) {
+    std::set<std::string> names;
+    std::size_t line = head.find("\r\n");
+    while (line != std::string::npos) {
+        const std::size_t start = line + 2;
+        const std::size_t colon = head.find(':', start);
+        line = head.find("\r\n", start);
+        if (colon != std::string::npos && colon < line) names.insert(head.substr(start, colon - start));
+    }
+    return names;
+}
+
+// Loopback test servers must never be reached through a proxy of the environment.
+void bypass_proxy_for_loopback() {
+    ::setenv("no_proxy", testing::kLoopback, 1);
+    ::setenv("NO_PROXY", testing::kLoopback, 1);
+}
+
+// Restores one environment variable when the scope ends.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+class TempFile {
+public:
+    explicit TempFile(const std::string& content) {
+        static int counter = 0;
+        path_ = std::filesystem::temp_directory_path() /
+                ("kelvane-http-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        std::ofstream(path_, std::ios::binary) << content;
+    }
+    ~TempFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    std::string path() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// ---------------------------------------------------------------------------
+// The URL that goes out for a link.
+
+TEST(RequestUrlTest, KeepsOnlyAbsoluteHttpLinksAndEncodesWhatMayNotStandInAUrl) {
+    struct Case {
+        const char* link;  // UTF-8; turned into GB18030 text
+        const char* url;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {" \t\r\n", ""},
+        {"images/page_01.jpg", ""},
+        {"example.com/pic/01.jpg", ""},
+        {"//example.com/pic/01.jpg", ""},
+        {"ftp://example.com/pic/01.jpg", ""},
+        {"file:///etc/hosts", ""},
+        {"http://", ""},
+        {"http://#frag", ""},
+        {"#http://example.com/a.jpg", ""},
+        {"http://example.com/pic/01.jpg", "http://example.com/pic/01.jpg"},
+        {"http://example.com", "http://example.com/"},
+        {"HTTPS://example.com/A.JPG", "https://example.com/A.JPG"},
+        {"http://example.com:8080/a.jpg", "http://example.com:8080/a.jpg"},
+        {"https://example.com/a.jpg?w=750&h=1#top", "https://example.com/a.jpg?w=750&h=1"},
+        {"http://example.com/a.jpg#one#two", "http://example.com/a.jpg"},
+        {" \thttp://example.com/a.jpg \r\n", "http://example.com/a.jpg"},
+        {"http://example.com/my pic/0 1.jpg", "http://example.com/my%20pic/0%201.jpg"},
+        {"http://example.com/a\tb.jpg", "http://example.com/a%09b.jpg"},
+        {"http://example.com/图片/01.jpg?名=值", "http://example.com/%E5%9B%BE%E7%89%87/01.jpg?%E5%90%8D=%E5%80%BC"},
+        {"http://example.com/a%20b.jpg?x=%2F", "http://example.com/a%20b.jpg?x=%2F"},
+        {"http://example.com/a.jpg?a=1;b=[2]&c=$", "http://example.com/a.jpg?a=1;b=[2]&c=$"},
+        {"http://user:pass@example.com/a.jpg", "http://user:pass@example.com/a.jpg"},
+        {"http://用户@example.com/a.jpg", "http://%E7%94%A8%E6%88%B7@example.com/a.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        EXPECT_EQ(request_url(text_from_utf8(c.link)), c.url);
+    }
+}
+
+TEST(RequestUrlTest, LeavesAnInternationalHostNameToTheResolver) {
+    EXPECT_EQ(request_url(text_from_utf8("http://图片.example/图.jpg")),
+              "http://图片.example/%E5%9B%BE.jpg");
+}
+
+// ---------------------------------------------------------------------------
+// Links that give nothing without any answer.
+
+TEST(HttpGetTest, UnusableLinksAndUnreachableServersGiveNothing) {
+    bypass_proxy_for_loopback();
+    RawHttpServer server([](RawConnection& connection) {
+        connection.send("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    });
+    ASSERT_GT(server.port(), 0);
+    const std::string authority = "127.0.0.1:" + std::to_string(server.port());
+    const std::string refused = "http://127.0.0.1:" + std::to_string(closed_port()) + "/pic.jpg";
+
+    const std::string links[] = {
+        "",
+        "   ",
+        "images/page_01.jpg",
+        authority + "/pic.jpg",
+        "ftp://" + authority + "/pic.jpg",
+        "gopher://" + authority + "/pic.jpg",
+        refused,
+    };
+    for (const std::string& link : links) {
+        SCOPED_TRACE(link);
+        EXPECT_TRUE(get(link).empty());
+    }
+    EXPECT_EQ(server.connections(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Bodies from a regular HTTP server.
+
+class HttpGetServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { bypass_proxy_for_loopback(); }
+
+    void SetUp() override { ASSERT_GT(server_.port(), 0); }
+
+    std::string url(const std::string& path) const { return server_.url(path); }
+
+    // Where /elsewhere redirects to; set by a test before the request.
+    std::string elsewhere_;
+
+private:
+    void routes(httplib::Server& server) {
+        server.Get(R"(/body/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+            response.set_content(sample_bytes(std::stoul(request.matches[1])), "image/jpeg");
+        });
+        server.Get("/missing", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 404;
+            response.set_content("<html><body>404 Not Found</body></html>", "text/html");
+        });
+        server.Get("/broken", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 500;
+            response.set_content(std::string("server\0error", 12), "application/octet-stream");
+        });
+        server.Get(R"(/redirect/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+            response.set_redirect("/final", std::stoi(request.matches[1]));
+        });
+        server.Get(R"(/chain/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+            const int left = std::stoi(request.matches[1]);
+            if (left == 0) {
+                response.set_content("end of chain", "text/plain");
+            } else {
+                response.set_redirect("/chain/" + std::to_string(left - 1), 302);
+            }
+        });
+        server.Get("/loop", [](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect("/loop", 302);
+        });
+        server.Get("/elsewhere", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect(elsewhere_, 302);
+        });
+        server.Get("/final", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("final picture", "image/jpeg");
+        });
+    }
+
+    LocalHttpServer server_{[this](httplib::Server& server) { routes(server); }};
+};
+
+TEST_F(HttpGetServerTest, BodiesWithContentLengthArriveWhole) {
+    const std::size_t sizes[] = {1, 10240, 102399, 102400, 102401, 250000, 3 * 1024 * 1024 + 7};
+    for (const std::size_t size : sizes) {
+        SCOPED_TRACE(size);
+        EXPECT_TRUE(same_bytes(get(url("/body/" + std::to_string(size))), sample_bytes(size)));
+    }
+}
+
+TEST_F(HttpGetServerTest, ErrorPagesAreTheResult) {
+    EXPECT_EQ(get(url("/missing")), Bytes("<html><body>404 Not Found</body></html>"));
+    EXPECT_EQ(get(url("/broken")), Bytes(std::string("server\0error", 12)));
+}
+
+TEST_F(HttpGetServerTest, RedirectsAreFollowed) {
+    for (const int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        EXPECT_EQ(get(url("/redirect/" + std::to_string(status))), Bytes("final picture"));
+    }
+}
+
+TEST_F(HttpGetServerTest, RedirectChainsAreBounded) {
+    HttpOptions options = fast_options();
+    options.max_redirects = 3;
+    EXPECT_EQ(get(url("/chain/3"), options), Bytes("end of chain"));
+    EXPECT_TRUE(get(url("/chain/4"), options).empty());
+}
+
+TEST_F(HttpGetServerTest, RedirectLoopEndsWithNothing) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(get(url("/loop")).empty());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(5));
+}
+
+TEST_F(HttpGetServerTest, RedirectsToOtherSchemesAreRefused) {
+    RawHttpServer ftp([](RawConnection& connection) { connection.send("220 ready\r\n"); });
+    ASSERT_GT(ftp.port(), 0);
+    const TempFile local("local secret");
+
+    for (const std::string& target :
+         {"ftp://127.0.0.1:" + std::to_string(ftp.port()) + "/pic.jpg", "file://" + local.path()}) {
+        SCOPED_TRACE(target);
+        elsewhere_ = target;
+        EXPECT_TRUE(get(url("/elsewhere")).empty());
+    }
+    EXPECT_EQ(ftp.connections(), 0);
+}
+
+TEST_F(HttpGetServerTest, ConcurrentDownloadsDoNotMix) {
+    constexpr int kThreads = 8;
+    std::vector<Bytes> results(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&, i] { results[i] = get(url("/body/" + std::to_string(200000 + 4099 * i))); });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int i = 0; i < kThreads; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(same_bytes(results[i], sample_bytes(200000 + 4099 * i)));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The request on the wire, and answers only a hand-written server gives.
+
+class HttpGetRawTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { bypass_proxy_for_loopback(); }
+};
+
+TEST_F(HttpGetRawTest, RequestIsHttp10WithFixedHeadersAlsoAfterARedirect) {
+    RawHttpServer server([](RawConnection& connection) {
+        if (connection.request().starts_with("GET /pic/01.jpg")) {
+            connection.send("HTTP/1.1 302 Found\r\nLocation: /pic/02.jpg\r\nContent-Length: 0\r\n\r\n");
+        } else {
+            connection.send("HTTP/1.0 200 OK\r\nContent-Length: 7\r\n\r\npicture");
+        }
+    });
+    ASSERT_GT(server.port(), 0);
+
+    EXPECT_EQ(get(server.url("/pic/01.jpg?w=750&h=1#section")), Bytes("picture"));
+
+    const std::vector<std::string> heads = server.requests();
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_EQ(request_line(heads[0]), "GET /pic/01.jpg?w=750&h=1 HTTP/1.0");
+    EXPECT_EQ(request_line(heads[1]), "GET /pic/02.jpg HTTP/1.0");
+    for (const std::string& head : heads) {
+        SCOPED_TRACE(head);
+        EXPECT_EQ(header_names(head),
+                  (std::set<std::string>{"Host", "User-Agent", "Accept", "Pragma", "Cache-Control"}));
+        EXPECT_EQ(header_value(head, "Host"), "127.0.0.1:" + std::to_string(server.port()));
+        EXPECT_EQ(header_value(head, "User-Agent"), kUserAgent);
+        EXPECT_EQ(header_value(head, "Accept"), "*/*");
+        EXPECT_EQ(header_value(head, "Pragma"), "no-cache");
+        EXPECT_EQ(header_value(head, "Cache-Control"), "no-cache");
+        EXPECT_TRUE(head.ends_with("\r\n\r\n"));
+    }
+}
+
+TEST_F(HttpGetRawTest, GbkLinkGoesOutAsEncodedUtf8) {
+    RawHttpServer server([](RawConnection& connection) {
+        connection.send("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    });
+    ASSERT_GT(server.port(), 0);
+
+    const Text link = text_from_utf8(server.url("/图片 01.jpg?名=值"));
+    ASSERT_NE(link.bytes(), text_to_utf8(link));  // really GB18030 bytes
+    EXPECT_EQ(http_get(link, fast_options()), Bytes("ok"));
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(request_line(server.requests()[0]),
+              "GET /%E5%9B%BE%E7%89%87%2001.jpg?%E5%90%8D=%E5%80%BC HTTP/1.0");
+}
+
+TEST_F(HttpGetRawTest, CredentialsInTheLinkAreSentAsBasicAuthorization) {
+    RawHttpServer server([](RawConnection& connection) {
+        connection.send("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    });
+    ASSERT_GT(server.port(), 0);
+    const std::string authority = "127.0.0.1:" + std::to_string(server.port());
+
+    EXPECT_EQ(get("http://user:pass@" + authority + "/a.jpg"), Bytes("ok"));
+    EXPECT_EQ(get("http://user:p%40ss@" + authority + "/a.jpg"), Bytes("ok"));
+
+    const std::vector<std::string> heads = server.requests();
+    ASSERT_EQ(heads.size(), 2u);
+    EXPECT_EQ(request_line(heads[0]), "GET /a.jpg HTTP/1.0");
+    EXPECT_EQ(header_value(heads[0], "Authorization"), "Basic dXNlcjpwYXNz");  // user:pass
+    EXPECT_EQ(header_value(heads[1], "Authorization"), "Basic dXNlcjpwQHNz");  // user:p@ss
+}
+
+TEST_F(HttpGetRawTest, BodyWithoutContentLengthRunsToTheClose) {
+    for (const std::size_t size : {std::size_t{1}, std::size_t{10240}, std::size_t{10241}, std::size_t{300000}}) {
+        SCOPED_TRACE(size);
+        RawHttpServer server([size](RawConnection& connection) {
+            connection.send("HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\n\r\n" + sample_bytes(size));
+        });
+        ASSERT_GT(server.port(), 0);
+        EXPECT_TRUE(same_bytes(get(server.url("/pic.jpg")), sample_bytes(size)));
+    }
+}
+
+TEST_F(HttpGetRawTest, BrokenTransferKeepsWhatArrived) {
+    const std::string arrived = sample_bytes(20000);
+    const std::string announced = "HTTP/1.0 200 OK\r\nContent-Length: 50000\r\n\r\n" + arrived;
+    struct Case {
+        const char* name;
+        std::function<void(RawConnection&)> answer;
+    };
+    const Case cases[] = {
+        {"closed early", [&](RawConnection& c) { c.send(announced); }},
+        {"reset", [&](RawConnection& c) {
+             c.send(announced);
+             std::this_thread::sleep_for(milliseconds(300));
+             c.abort_on_close();
+         }},
+        {"stalled", [&](RawConnection& c) {
+             c.send(announced);
+             c.hold();
+         }},
+        {"chunked, cut in a chunk", [&](RawConnection& c) {
+             c.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4e20\r\n" + arrived +
+                    "\r\n4e20\r\n" + arrived.substr(0, 1000));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawHttpServer server(c.answer);
+        ASSERT_GT(server.port(), 0);
+        const auto start = std::chrono::steady_clock::now();
+        const Bytes body = get(server.url("/pic.jpg"));
+        // libcurl averages the speed over the last five seconds, so a stall
+        // after some bytes is noticed about five seconds late.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(10));
+        // The chunked case may also keep the bytes of the cut chunk.
+        EXPECT_TRUE(same_bytes(Bytes(body.data().substr(0, arrived.size())), arrived));
+        EXPECT_LE(body.size(), 21000);
+    }
+}
+
+TEST_F(HttpGetRawTest, NoAnswerGivesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(RawConnection&)> answer;
+    };
+    const Case cases[] = {
+        {"closed at once", [](RawConnection&) {}},
+        {"silent", [](RawConnection& c) { c.hold(); }},
+        {"head only, then silent", [](RawConnection& c) {
+             c.send("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n");
+             c.hold();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawHttpServer server(c.answer);
+        ASSERT_GT(server.port(), 0);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(get(server.url("/pic.jpg")).empty());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(5));
+    }
+}
+
+TEST_F(HttpGetRawTest, ProxyOfTheEnvironmentIsUsed) {
+    RawHttpServer proxy([](RawConnection& connection) {
+        connection.send("HTTP/1.0 200 OK\r\nContent-Length: 9\r\n\r\nvia proxy");
+    });
+    ASSERT_GT(proxy.port(), 0);
+    const ScopedEnv http_proxy("http_proxy", proxy.url("").c_str());
+    const ScopedEnv no_proxy("no_proxy", nullptr);
+    const ScopedEnv no_proxy_upper("NO_PROXY", nullptr);
+
+    // The .invalid host is never resolved: the proxy is asked for it.
+    EXPECT_EQ(get("http://pictures.example.invalid/pic/01.jpg?w=1"), Bytes("via proxy"));
+    ASSERT_EQ(proxy.requests().size(), 1u);
+    EXPECT_EQ(request_line(proxy.requests()[0]), "GET http://pictures.example.invalid/pic/01.jpg?w=1 HTTP/1.0");
+}
+
+// ---------------------------------------------------------------------------
+// HTTPS.
+
+struct KeyFree {
+    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+struct CertificateFree {
+    void operator()(X509* certificate) const { X509_free(certificate); }
+};
+
+// A self-signed certificate for 127.0.0.1, made afresh for each test run.
+struct TestCertificate {
+    std::unique_ptr<EVP_PKEY, KeyFree> key;
+    std::unique_ptr<X509, CertificateFree> certificate;
+
+    std::string pem() const {
+        std::unique_ptr<BIO, decltype(&BIO_free)> out(BIO_new(BIO_s_mem()), &BIO_free);
+        if (!out || PEM_write_bio_X509(out.get(), certificate.get()) != 1) return {};
+        char* data = nullptr;
+        const long length = BIO_get_mem_data(out.get(), &data);
+        return std::string(data, static_cast<std::size_t>(length));
+    }
+};
+
+bool add_extension(X509* certificate, int nid, const char* value) {
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
+    X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
+    if (extension == nullptr) return false;
+    const bool added = X509_add_ext(certificate, extension, -1) == 1;
+    X509_EXTENSION_free(extension);
+    return added;
+}
+
+std::optional<TestCertificate> make_self_signed_certificate() {
+    TestCertificate made;
+    made.key.reset(EVP_EC_gen("P-256"));
+    made.certificate.reset(X509_new());
+    if (!made.key || !made.certificate) return std::nullopt;
+    X509* const certificate = made.certificate.get();
+    X509_NAME* const name = X509_get_subject_name(certificate);
+    const bool ok =
+        X509_set_version(certificate, 2) == 1 && ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1) == 1 &&
+        X509_gmtime_adj(X509_getm_notBefore(certificate), -3600) != nullptr &&
+        X509_gmtime_adj(X509_getm_notAfter(certificate), 3600) != nullptr &&
+        X509_set_pubkey(certificate, made.key.get()) == 1 &&
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                                   -1, -1, 0) == 1 &&
+        X509_set_issuer_name(certificate, name) == 1 &&
+        add_extension(certificate, NID_basic_constraints, "critical,CA:TRUE") &&
+        add_extension(certificate, NID_subject_alt_name, "IP:127.0.0.1") &&
+        X509_sign(certificate, made.key.get(), EVP_sha256()) > 0;
+    if (!ok) return std::nullopt;
+    return made;
+}
+
+TEST(HttpGetTlsTest, ServerCertificateIsVerified) {
+    bypass_proxy_for_loopback();
+    const std::optional<TestCertificate> certificate = make_self_signed_certificate();
+    ASSERT_TRUE(certificate.has_value());
+    LocalHttpServer server(
+        [](httplib::Server& routes) {
+            routes.Get("/pic.jpg", [](const httplib::Request&, httplib::Response& response) {
+                response.set_content("secure picture", "image/jpeg");
+            });
+        },
+        std::make_unique<httplib::SSLServer>(certificate->certificate.get(), certificate->key.get()), "https");
+    ASSERT_GT(server.port(), 0);
+
+    // Unknown issuer: refused.
+    EXPECT_TRUE(get(server.url("/pic.jpg")).empty());
+
+    // The same server once its certificate is trusted: the transfer itself works.
+    const TempFile trusted(certificate->pem());
+    HttpOptions options = fast_options();
+    options.ca_bundle = trusted.path();
+    EXPECT_EQ(get(server.url("/pic.jpg"), options), Bytes("secure picture"));
+}
+
+}  // namespace
+}  // namespace kelvane

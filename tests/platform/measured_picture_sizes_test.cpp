@@ -1,0 +1,118 @@
+#include "platform/measured_picture_sizes.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QImage>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/local_http_server.h"
+#include "text/encoding.h"
+
+namespace kelvane {
+namespace {
+
+// A small real JPEG.
+std::string jpeg_bytes() {
+    QImage image(24, 16, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG");
+    return encoded.toStdString();
+}
+
+const std::string kNotAPicture(1234, 'x');
+const std::string kWithZeros("\xFF\xD8\xFF\xE0\0\x10JFIF\0\x01", 12);
+const std::string kErrorPage = "<html><body>404 Not Found</body></html>";
+
+TEST(PictureByteSizeTest, MeasuresWhatItStoresAndKeepsOnlyTheLast) {
+    const std::string pictures[] = {kNotAPicture, "", kWithZeros, jpeg_bytes(), ""};
+    PictureBox box;
+    for (const std::string& picture : pictures) {
+        SCOPED_TRACE(picture.size());
+        EXPECT_EQ(picture_byte_size(box, Bytes(picture)), static_cast<std::int64_t>(picture.size()));
+        EXPECT_EQ(box.picture(), Bytes(picture));
+    }
+}
+
+class MeasuredPictureSizesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("no_proxy", testing::kLoopback, 1);
+        ::setenv("NO_PROXY", testing::kLoopback, 1);
+        folder_ = std::filesystem::temp_directory_path() / ("kelvane-sizes-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_);
+        ASSERT_GT(server_.port(), 0);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    // Writes `content` to `name` (UTF-8) in the test folder; gives its path as Text.
+    Text local_file(const std::string& name, const std::string& content) const {
+        const std::filesystem::path path = folder_ / name;  // native names are UTF-8
+        std::ofstream(path, std::ios::binary) << content;
+        return text_from_utf8(path.string());
+    }
+
+    std::string url(const std::string& path) const { return server_.url(path); }
+
+    PictureBox box_;
+    MeasuredPictureSizes sizes_{box_};
+
+private:
+    std::filesystem::path folder_;
+    testing::LocalHttpServer server_{[](httplib::Server& server) {
+        server.Get("/images/page_01.jpg", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(jpeg_bytes(), "image/jpeg");
+        });
+        server.Get("/images/page_02.jpg", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 404;
+            response.set_content(kErrorPage, "text/html");
+        });
+    }};
+};
+
+TEST_F(MeasuredPictureSizesTest, LocalSizeIsTheFileSize) {
+    const struct {
+        Text path;
+        std::string content;  // what the box holds afterwards
+    } cases[] = {
+        {local_file("page_01.jpg", jpeg_bytes()), jpeg_bytes()},
+        {local_file("page_02.jpg", kNotAPicture), kNotAPicture},
+        {local_file("切片_03.jpg", kWithZeros), kWithZeros},
+        {text_from_utf8("/nonexistent/kelvane/page_04.jpg"), ""},
+        {Text(), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(text_to_utf8(c.path));
+        EXPECT_EQ(sizes_.local_size(c.path), static_cast<std::int64_t>(c.content.size()));
+        EXPECT_EQ(box_.picture(), Bytes(c.content));
+    }
+}
+
+TEST_F(MeasuredPictureSizesTest, LinkSizeIsTheBodyLengthWhateverTheStatus) {
+    const struct {
+        std::string link;
+        std::string body;  // what the box holds afterwards
+    } cases[] = {
+        {url("/images/page_01.jpg"), jpeg_bytes()},
+        {url("/images/page_02.jpg"), kErrorPage},
+        {"images/page_03.jpg", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        EXPECT_EQ(sizes_.link_size(text_from_utf8(c.link)), static_cast<std::int64_t>(c.body.size()));
+        EXPECT_EQ(box_.picture(), Bytes(c.body));
+    }
+}
+
+}  // namespace
+}  // namespace kelvane
