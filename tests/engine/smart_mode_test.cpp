@@ -1,0 +1,256 @@
+// replace_and_copy with 单选框1 checked: smart mode, pairing by picture size.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/replace_command.h"
+#include "fake_window.h"
+#include "text/encoding.h"
+
+namespace kelvane {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::FakePictureSizes;
+using testing::FakeWindow;
+
+const char* const kDone = "替换完成并已复制...";
+
+const char* const kPicturePath = "D:\\work\\images\\page_01.jpg";
+const char* const kPathPrefix = "D:\\work\\images\\page_";
+
+const char* const kLinkA = "http://h/a.jpg";
+const char* const kLinkB = "http://h/b.jpg";
+const char* const kLinkC = "http://h/c.jpg";
+const char* const kLinkFails = "http://h/gone.jpg";
+
+// Slice code with one table row per src.
+std::string rows(const std::vector<std::string>& srcs) {
+    std::string code = "<table id=\"__01\" width=\"750\" border=\"0\">\r\n";
+    for (const auto& src : srcs) code += "<tr><td><img src=\"" + src + "\" width=\"750\" alt=\"\"></td></tr>\r\n";
+    return code + "</table>";
+}
+
+std::string lines(const std::vector<std::string>& each) {
+    std::string joined;
+    for (std::size_t i = 0; i < each.size(); ++i) joined += (i ? "\r\n" : "") + each[i];
+    return joined;
+}
+
+const std::vector<std::string> kThreePictures = {"images/page_01.jpg", "images/page_02.jpg", "images/page_03.jpg"};
+const std::map<std::string, std::int64_t> kThreeLocalSizes = {
+    {"D:\\work\\images\\page_01.jpg", 1200},
+    {"D:\\work\\images\\page_02.jpg", 3400},
+    {"D:\\work\\images\\page_03.jpg", 5600},
+};
+const std::map<std::string, std::int64_t> kThreeLinkSizes = {{kLinkA, 1200}, {kLinkB, 3400}, {kLinkC, 5600}};
+
+struct SmartCase {
+    const char* name;
+    std::string picture_path = kPicturePath;
+    std::string code;
+    std::string links;
+    std::map<std::string, std::int64_t> local_sizes;
+    std::map<std::string, std::int64_t> link_sizes;
+    std::string want_prefix = kPathPrefix;
+    std::string want_code;
+    std::string want_links = "";
+    // The local files measured, in order; not checked when absent.
+    std::optional<std::vector<std::string>> want_local_paths = std::nullopt;
+
+    friend void PrintTo(const SmartCase& c, std::ostream* out) { *out << c.name; }
+};
+
+std::vector<Text> texts(const std::vector<std::string>& utf8) {
+    std::vector<Text> result;
+    for (const auto& s : utf8) result.push_back(text_from_utf8(s));
+    return result;
+}
+
+class SmartModeTest : public ::testing::TestWithParam<SmartCase> {};
+
+TEST_P(SmartModeTest, PairsSrcsAndLinksBySize) {
+    const SmartCase& c = GetParam();
+    FakeWindow window;
+    FakePictureSizes sizes;
+    window.smart_checked = true;
+    window.put(EditBox::编辑框1, text_from_utf8(c.code));
+    window.put(EditBox::编辑框2, text_from_utf8(c.links));
+    window.put(EditBox::编辑框_路径, text_from_utf8(c.picture_path));
+    window.list = {Text("stale")};
+    sizes.local = c.local_sizes;
+    sizes.links = c.link_sizes;
+
+    replace_and_copy(window, sizes);
+
+    EXPECT_EQ(window.text(EditBox::编辑框1), text_from_utf8(c.want_code));
+    EXPECT_EQ(window.text(EditBox::编辑框2), text_from_utf8(c.want_links));
+    EXPECT_THAT(window.clipboard_writes, ElementsAre(text_from_utf8(c.want_code)));
+    EXPECT_THAT(window.status_writes, ElementsAre(std::pair(1, text_from_utf8(kDone))));
+    EXPECT_THAT(window.path_writes, ElementsAre(text_from_utf8(c.want_prefix), Text()));
+    EXPECT_EQ(window.text(EditBox::编辑框_路径), Text());
+    EXPECT_THAT(window.list, IsEmpty());
+    if (c.want_local_paths) {
+        EXPECT_EQ(sizes.local_paths_asked, texts(*c.want_local_paths));
+    }
+}
+
+const std::vector<SmartCase> kSmartCases = {
+    {.name = "LinksInPictureOrder",
+     .code = rows(kThreePictures),
+     .links = lines({kLinkA, kLinkB, kLinkC}),
+     .local_sizes = kThreeLocalSizes,
+     .link_sizes = kThreeLinkSizes,
+     .want_code = rows({kLinkA, kLinkB, kLinkC}),
+     .want_local_paths = std::vector<std::string>{"D:\\work\\images\\page_01.jpg", "D:\\work\\images\\page_02.jpg",
+                                                  "D:\\work\\images\\page_03.jpg"}},
+    {.name = "ShuffledLinksLandOnTheirPictures",
+     .code = rows(kThreePictures),
+     .links = lines({kLinkC, kLinkA, kLinkB}) + "\r\n",
+     .local_sizes = kThreeLocalSizes,
+     .link_sizes = kThreeLinkSizes,
+     .want_code = rows({kLinkA, kLinkB, kLinkC})},
+    {.name = "DownloadSmallerByTheFallbackLandsOnItsPicture",
+     .code = rows(kThreePictures),
+     .links = lines({kLinkA, kLinkB, kLinkC}),
+     .local_sizes = {{"D:\\work\\images\\page_01.jpg", 52311},
+                     {"D:\\work\\images\\page_02.jpg", 3400},
+                     {"D:\\work\\images\\page_03.jpg", 5600}},
+     .link_sizes = {{kLinkA, 52311 - 942}, {kLinkB, 3400}, {kLinkC, 5600}},
+     .want_code = rows({kLinkA, kLinkB, kLinkC})},
+    // The download's digits stand in width="750", so the fallback is not taken.
+    {.name = "FallbackNotTakenWhenTheDigitsStandAnywhereInTheCode",
+     .code = rows({"images/page_01.jpg"}),
+     .links = kLinkA,
+     .local_sizes = {{"D:\\work\\images\\page_01.jpg", 750 + 942}},
+     .link_sizes = {{kLinkA, 750}},
+     .want_code = rows({"zoquat1692"})},
+    {.name = "AdjacentTagsWithSrcMuchLongerThanItsMarker",
+     .code = "<img src=\"images/slices_of_the_spring_sale_landing_page/page_01.jpg\"><img src=\"images/page_02.jpg\">",
+     .links = lines({kLinkB, kLinkA}),
+     .local_sizes = kThreeLocalSizes,
+     .link_sizes = kThreeLinkSizes,
+     .want_code = "<img src=\"http://h/a.jpg\"><img src=\"http://h/b.jpg\">"},
+    {.name = "EqualSizesTakeLinksInCodeOrder",
+     .code = rows({"images/page_01.jpg", "images/page_02.jpg"}),
+     .links = lines({kLinkB, kLinkA}),
+     .local_sizes = {{"D:\\work\\images\\page_01.jpg", 2000}, {"D:\\work\\images\\page_02.jpg", 2000}},
+     .link_sizes = {{kLinkA, 2000}, {kLinkB, 2000}},
+     .want_code = rows({kLinkB, kLinkA})},
+    // zoquat1200 must not take the front of zoquat12000.
+    {.name = "MarkerThatBeginsALongerMarkerIsNotTaken",
+     .code = rows({"images/page_01.jpg", "images/page_02.jpg"}),
+     .links = lines({kLinkB, kLinkA}),
+     .local_sizes = {{"D:\\work\\images\\page_01.jpg", 12000}, {"D:\\work\\images\\page_02.jpg", 1200}},
+     .link_sizes = {{kLinkA, 12000}, {kLinkB, 1200}},
+     .want_code = rows({kLinkA, kLinkB})},
+    {.name = "SrcTailIsReadUnderThePathPrefix",
+     .code = rows({"images/page_12.jpg", "images/page_01.jpg"}),
+     .links = lines({kLinkA, kLinkB}),
+     .local_sizes = {{"D:\\work\\images\\page_12.jpg", 1200}, {"D:\\work\\images\\page_01.jpg", 3400}},
+     .link_sizes = kThreeLinkSizes,
+     .want_code = rows({kLinkA, kLinkB}),
+     .want_local_paths = std::vector<std::string>{"D:\\work\\images\\page_12.jpg", "D:\\work\\images\\page_01.jpg"}},
+    {.name = "ThreeDigitNumbers",
+     .picture_path = "D:\\work\\images\\page_001.jpg",
+     .code = rows({"images/page_001.jpg", "images/page_012.jpg"}),
+     .links = lines({kLinkB, kLinkA}),
+     .local_sizes = {{"D:\\work\\images\\page_001.jpg", 1200}, {"D:\\work\\images\\page_012.jpg", 3400}},
+     .link_sizes = kThreeLinkSizes,
+     .want_code = rows({kLinkA, kLinkB}),
+     .want_local_paths = std::vector<std::string>{"D:\\work\\images\\page_001.jpg", "D:\\work\\images\\page_012.jpg"}},
+    // The tail takes three letters after the dot, 01.jpe, so no local name exists.
+    {.name = "FourLetterExtensionFindsNoLocalFile",
+     .picture_path = "D:\\work\\images\\page_01.jpeg",
+     .code = rows({"images/page_01.jpeg", "images/page_02.jpeg"}),
+     .links = lines({kLinkA, kLinkB}),
+     .local_sizes = {{"D:\\work\\images\\page_01.jpeg", 1200}, {"D:\\work\\images\\page_02.jpeg", 3400}},
+     .link_sizes = kThreeLinkSizes,
+     .want_prefix = "D:\\work\\images\\page_g",
+     .want_code = rows({"zoquat0", "zoquat0"}),
+     .want_local_paths = std::vector<std::string>{"D:\\work\\images\\page_g01.jpe", "D:\\work\\images\\page_g02.jpe"}},
+    // The first match is 015.web in the folder name.
+    {.name = "FolderNameMatchingThePatternFindsNoLocalFile",
+     .picture_path = "D:\\2015.web\\page_01.jpg",
+     .code = rows({"images/page_01.jpg"}),
+     .links = kLinkA,
+     .local_sizes = {{"D:\\2015.web\\page_01.jpg", 1200}},
+     .link_sizes = kThreeLinkSizes,
+     .want_prefix = "D:\\2\\page_01.jpg",
+     .want_code = rows({"zoquat0"}),
+     .want_local_paths = std::vector<std::string>{"D:\\2\\page_01.jpg01.jpg"}},
+    {.name = "PathWithoutTailIsKeptWhole",
+     .picture_path = "D:\\work\\images\\cover.jpg",
+     .code = rows({"images/page_01.jpg"}),
+     .links = kLinkA,
+     .local_sizes = kThreeLocalSizes,
+     .link_sizes = kThreeLinkSizes,
+     .want_prefix = "D:\\work\\images\\cover.jpg",
+     .want_code = rows({"zoquat0"}),
+     .want_local_paths = std::vector<std::string>{"D:\\work\\images\\cover.jpg01.jpg"}},
+    {.name = "MissingLocalFileKeepsTheZeroMarker",
+     .code = rows(kThreePictures),
+     .links = lines({kLinkA, kLinkC}),
+     .local_sizes = {{"D:\\work\\images\\page_01.jpg", 1200}, {"D:\\work\\images\\page_03.jpg", 5600}},
+     .link_sizes = kThreeLinkSizes,
+     .want_code = rows({kLinkA, "zoquat0", kLinkC})},
+    {.name = "FailedDownloadReplacesNothing",
+     .code = rows(kThreePictures),
+     .links = lines({kLinkA, kLinkFails, kLinkC}),
+     .local_sizes = kThreeLocalSizes,
+     .link_sizes = kThreeLinkSizes,
+     .want_code = rows({kLinkA, "zoquat3400", kLinkC})},
+    {.name = "FailedDownloadTakesTheMarkerOfAMissingFile",
+     .code = rows(kThreePictures),
+     .links = lines({kLinkA, kLinkFails, kLinkC}),
+     .local_sizes = {{"D:\\work\\images\\page_01.jpg", 1200}, {"D:\\work\\images\\page_03.jpg", 5600}},
+     .link_sizes = kThreeLinkSizes,
+     .want_code = rows({kLinkA, kLinkFails, kLinkC})},
+    {.name = "EmptyLineAmongLinksCostsOneLineBreak",
+     .code = rows(kThreePictures),
+     .links = lines({kLinkA, "", kLinkC}),
+     .local_sizes = kThreeLocalSizes,
+     .link_sizes = kThreeLinkSizes,
+     .want_code = rows({kLinkA, "zoquat3400", kLinkC})},
+    {.name = "EmptySrcIsSkipped",
+     .code = "<img src=\"\"><img src=\"images/page_01.jpg\">",
+     .links = kLinkA,
+     .local_sizes = kThreeLocalSizes,
+     .link_sizes = kThreeLinkSizes,
+     .want_code = "<img src=\"\"><img src=\"http://h/a.jpg\">",
+     .want_local_paths = std::vector<std::string>{"D:\\work\\images\\page_01.jpg"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SmartModeTest, ::testing::ValuesIn(kSmartCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The two radio buttons are tested one after the other, so with both checked
+// sequence mode runs first and smart mode then works on its result.
+TEST(ReplaceAndCopyTest, BothModesCheckedRunSequenceThenSmart) {
+    FakeWindow window;
+    FakePictureSizes sizes;
+    window.smart_checked = true;
+    window.sequence_checked = true;
+    window.put(EditBox::编辑框1, text_from_utf8(rows(kThreePictures)));
+    window.put(EditBox::编辑框2, text_from_utf8(lines({kLinkA, kLinkB, kLinkC})));
+    window.put(EditBox::编辑框_路径, Text(kPicturePath));
+
+    replace_and_copy(window, sizes);
+
+    ASSERT_EQ(window.clipboard_writes.size(), 2u);
+    EXPECT_EQ(window.clipboard_writes[0], text_from_utf8(rows({kLinkA, kLinkB, kLinkC})));
+    EXPECT_EQ(window.status_writes.size(), 2u);
+    EXPECT_THAT(window.path_writes, ElementsAre(Text(kPathPrefix), Text()));
+    // Sequence mode left two empty lines, which smart mode "downloads".
+    EXPECT_THAT(sizes.links_asked, ElementsAre(Text(), Text()));
+}
+
+}  // namespace
+}  // namespace kelvane
