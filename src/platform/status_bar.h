@@ -15,6 +15,8 @@ class QLabel;
 namespace kelvane {
 
 class StatusBar : public QWidget {
+    Q_OBJECT
+
 public:
     // A bar of fixed `height` with one pane per width, in pixels, from the left.
     StatusBar(int height, std::initializer_list<int> pane_widths, QWidget* parent = nullptr);
