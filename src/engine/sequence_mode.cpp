@@ -1,3 +1,6 @@
+#include <cstddef>
+#include <cstdint>
+
 #include "engine/messages.h"
 #include "engine/replace_command.h"
 #include "engine/slice_code.h"
