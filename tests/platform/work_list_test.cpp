@@ -49,7 +49,7 @@ TEST_F(WorkListTest, CellsOutOfRangeAreIgnored) {
     list_set_text(list_, list_append(list_), 0, "kept");
 
     for (const auto& [index, column] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {7, 3}}) {
-        SCOPED_TRACE(testing::Message() << index << "," << column);
+        SCOPED_TRACE(::testing::Message() << index << "," << column);
         list_set_text(list_, index, column, "lost");
         EXPECT_EQ(list_get_text(list_, index, column), Text());
         EXPECT_EQ(list_count(list_), 1);

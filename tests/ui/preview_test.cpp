@@ -1,0 +1,79 @@
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "ui/window_fixture.h"
+
+namespace kelvane::testing {
+namespace {
+
+std::string file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+using Preview = WindowTest;
+
+TEST_F(Preview, WritesTheCodeAsGb18030AndOpensIt) {
+    const std::filesystem::path page = preview_folder_.path() / "yl.html";
+    const Text page_path = text_from_utf8(page.string());
+    struct Run {
+        const char* code;    // as pasted, UTF-8
+        std::string bytes;   // the preview file afterwards
+    };
+    const Run runs[] = {
+        {"<p>中文</p>\n<img src=\"images/page_01.jpg\">",
+         "<p>\xD6\xD0\xCE\xC4</p>\r\n<img src=\"images/page_01.jpg\">"},
+        {"短", "\xB6\xCC"},  // overwritten, never appended
+        {"", ""},            // emptied to 0 bytes
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.code);
+        paste("编辑框1", qs(run.code));
+        window_.set_status_text(1, "-");
+        opened_.clear();
+
+        click("按钮4");
+
+        ASSERT_TRUE(std::filesystem::exists(page));
+        EXPECT_EQ(std::filesystem::file_size(page), run.bytes.size());
+        EXPECT_TRUE(file_bytes(page) == run.bytes);
+        EXPECT_EQ(opened_, std::vector<Text>{page_path});
+        EXPECT_EQ(pane(1), qs("已打开默认浏览器预览效果，请观察弹出多页..."));
+    }
+}
+
+TEST(PreviewFolder, UnwritableFolderStillOpensAndShowsTheMessage) {
+    ScratchFolder scratch;
+    { std::ofstream(scratch.file("plain.txt")) << "a file, not a folder"; }
+    const std::string folders[] = {
+        scratch.file("plain.txt"),          // the page's parent is a regular file
+        scratch.file("missing/deeper"),     // the folder does not exist
+    };
+    for (const std::string& folder : folders) {
+        SCOPED_TRACE(folder);
+        TablePictureSizes sizes;
+        std::vector<Text> opened;
+        MainWindow window(WindowServices{
+            .picture_sizes = sizes,
+            .preview_folder = text_from_utf8(folder),
+            .open_file = [&opened](const Text& target) { opened.push_back(target); },
+        });
+        window.set_text(EditBox::编辑框1, text_from_utf8("<p>中文</p>"));
+
+        auto* preview = window.findChild<QAbstractButton*>(qs("按钮4"));
+        ASSERT_NE(preview, nullptr);
+        preview->click();
+
+        EXPECT_EQ(opened, std::vector<Text>{text_from_utf8(folder + "/yl.html")});
+        auto* bar = window.findChild<StatusBar*>(qs("状态条1"));
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->pane(1)->text(), qs("已打开默认浏览器预览效果，请观察弹出多页..."));
+        EXPECT_FALSE(std::filesystem::exists(folder + "/yl.html"));
+    }
+    EXPECT_EQ(file_bytes(scratch.file("plain.txt")), "a file, not a folder");
+}
+
+}  // namespace
+}  // namespace kelvane::testing
