@@ -5,13 +5,21 @@
 #include "text/text_ops.h"
 
 namespace kelvane {
+namespace {
+
+bool holds_links(const Text& links) {
+    return find_text(links, kLinkSchemeHttp, 1, false) != -1 ||
+           find_text(links, kLinkSchemeHttps, 1, false) != -1;
+}
+
+}  // namespace
 
 void replace_and_copy(Window& window, PictureSizes& sizes) {
     if (find_text(window.text(EditBox::编辑框1), kFirstPictureNumber, 1, false) == -1) {
         window.set_status_text(1, message_code_not_recognised());
         return;
     }
-    if (find_text(window.text(EditBox::编辑框2), kLinkScheme, 1, false) == -1) {
+    if (!holds_links(window.text(EditBox::编辑框2))) {
         window.set_status_text(1, message_links_not_recognised());
         return;
     }

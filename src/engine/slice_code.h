@@ -14,8 +14,10 @@ inline constexpr int kSrcFrame = 10;
 
 inline constexpr const char* kLineBreak = "\r\n";
 
-// Present in every slice code (its first picture) and in every link list.
+// Present in every slice code (its first picture).
 inline constexpr const char* kFirstPictureNumber = "01.";
-inline constexpr const char* kLinkScheme = "http:";
+// A link list holds at least one of these, exact case.
+inline constexpr const char* kLinkSchemeHttp = "http:";
+inline constexpr const char* kLinkSchemeHttps = "https:";
 
 }  // namespace kelvane
