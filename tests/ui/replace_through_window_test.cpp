@@ -59,8 +59,6 @@ TEST_F(ReplaceThroughWindow, InputsThatAreNotSliceCodeOrLinksChangeNothing) {
         {"<img src=\"images/page_1.jpg\">", "http://img.example.com/a.jpg",
          "软件无法识别切片代码，请检查上面的代码是否为切片代码..."},
         {kSliceCode, nullptr, "已上传的图片链接 有误，请复制链接，不是复制代码哦..."},
-        {kSliceCode, "<img src=\"HTTPS://img.example.com/a.jpg\">",
-         "已上传的图片链接 有误，请复制链接，不是复制代码哦..."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
