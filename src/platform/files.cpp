@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -97,6 +98,24 @@ Text run_directory() {
     const std::size_t last = executable.rfind('/');
     if (last == std::string::npos) return Text();
     return text_from_utf8(std::string_view(executable).substr(0, last));
+}
+
+Text user_cache_directory() {
+    const char* cache_home = std::getenv("XDG_CACHE_HOME");
+    if (cache_home != nullptr && cache_home[0] == '/') {
+        return text_from_utf8(std::string(cache_home) + "/kelvane");
+    }
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return text_from_utf8(std::string(home) + "/.cache/kelvane");
+    return Text();
+}
+
+bool make_directories(const Text& path) {
+    if (path.empty()) return false;
+    const std::filesystem::path folder(text_to_utf8(path));
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return std::filesystem::is_directory(folder, error);
 }
 
 }  // namespace kelvane

@@ -16,4 +16,12 @@ bool write_file(const Text& path, const Bytes& data);
 // The folder of the running executable, without a trailing separator.
 Text run_directory();
 
+// This program's folder in the user's cache: $XDG_CACHE_HOME/kelvane when that
+// is an absolute path, else $HOME/.cache/kelvane; empty when neither is known.
+// The folder may not exist yet.
+Text user_cache_directory();
+
+// Creates the folder and any missing parents. True when it exists afterwards.
+bool make_directories(const Text& path);
+
 }  // namespace kelvane

@@ -73,6 +73,8 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
                           Qt::WindowCloseButtonHint),
       picture_sizes_(services.picture_sizes),
       preview_folder_(services.preview_folder ? *services.preview_folder : run_directory()),
+      preview_fallback_folder_(services.preview_fallback_folder ? *services.preview_fallback_folder
+                                                                : user_cache_directory()),
       open_file_(services.open_file ? std::move(services.open_file)
                                      : std::function<void(const Text&)>(shell_open)),
       chooser_(services.choose_file
@@ -185,8 +187,13 @@ void MainWindow::copy_code() {
 void MainWindow::preview_code() {
     // "/" is the separator of native paths here; the folder has no trailing one.
     const Bytes page = to_bytes(text(EditBox::编辑框1));
-    write_file(concat_text({preview_folder_, "/yl.html"}), page);
-    open_file_(concat_text({preview_folder_, "/yl.html"}));
+    Text target = concat_text({preview_folder_, "/yl.html"});
+    if (!write_file(target, page) && make_directories(preview_fallback_folder_)) {
+        // The program's folder is read-only once installed: use the user's cache.
+        const Text fallback = concat_text({preview_fallback_folder_, "/yl.html"});
+        if (write_file(fallback, page)) target = fallback;
+    }
+    open_file_(target);
     set_status_text(1, message_preview_opened());
 }
 

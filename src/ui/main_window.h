@@ -33,6 +33,9 @@ struct WindowServices {
     FilePicker choose_file = {};
     // Folder that receives the preview "yl.html". Default: run_directory().
     std::optional<Text> preview_folder = {};
+    // Where the preview goes when preview_folder cannot be written (an installed
+    // program's folder). Created when missing. Default: user_cache_directory().
+    std::optional<Text> preview_fallback_folder = {};
     // Opens the preview with the default program. Default: shell_open.
     std::function<void(const Text&)> open_file = {};
 };
@@ -80,6 +83,7 @@ private:
 
     PictureSizes& picture_sizes_;
     Text preview_folder_;
+    Text preview_fallback_folder_;
     std::function<void(const Text&)> open_file_;
     FileChooser chooser_;  // 通用对话框1
 

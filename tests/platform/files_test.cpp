@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include <cstdlib>
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
@@ -95,6 +97,53 @@ TEST(RunDirectory, IsTheExecutablesFolderWithoutTrailingSeparator) {
     EXPECT_NE(folder.bytes().back(), '/');
     EXPECT_EQ(text_to_utf8(folder), QCoreApplication::applicationDirPath().toStdString());
     EXPECT_TRUE(std::filesystem::is_directory(text_to_utf8(folder)));
+}
+
+// Sets or clears an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value != nullptr) ::setenv(name, value, 1); else ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_) ::setenv(name_, old_->c_str(), 1); else ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(UserCacheDirectory, FollowsTheXdgRulesAndNeedsAnAbsoluteBase) {
+    struct Case {
+        const char* cache_home;
+        const char* home;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"/var/cache/u", "/home/u", "/var/cache/u/kelvane"},
+        {"relative/cache", "/home/u", "/home/u/.cache/kelvane"},
+        {nullptr, "/home/用户", "/home/用户/.cache/kelvane"},
+        {"", "/home/u", "/home/u/.cache/kelvane"},
+        {nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        ScopedEnv cache_home("XDG_CACHE_HOME", c.cache_home);
+        ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(user_cache_directory(), text_from_utf8(c.want));
+    }
+}
+
+TEST(MakeDirectories, CreatesMissingParentsAndFailsUnderAFile) {
+    ScratchFolder scratch;
+    EXPECT_TRUE(make_directories(text_from_utf8(scratch.file("a/b/缓存"))));
+    EXPECT_TRUE(std::filesystem::is_directory(scratch.file("a/b/缓存")));
+    EXPECT_TRUE(make_directories(text_from_utf8(scratch.file("a/b/缓存"))));  // already there
+    { std::ofstream(scratch.file("plain")) << "x"; }
+    EXPECT_FALSE(make_directories(text_from_utf8(scratch.file("plain/sub"))));
+    EXPECT_FALSE(make_directories(Text()));
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ TEST_F(Preview, WritesTheCodeAsGb18030AndOpensIt) {
     }
 }
 
+// Neither the program's folder nor the cache can be written.
 TEST(PreviewFolder, UnwritableFolderStillOpensAndShowsTheMessage) {
     ScratchFolder scratch;
     { std::ofstream(scratch.file("plain.txt")) << "a file, not a folder"; }
@@ -58,6 +59,7 @@ TEST(PreviewFolder, UnwritableFolderStillOpensAndShowsTheMessage) {
         MainWindow window(WindowServices{
             .picture_sizes = sizes,
             .preview_folder = text_from_utf8(folder),
+            .preview_fallback_folder = text_from_utf8(scratch.file("plain.txt") + "/cache"),
             .open_file = [&opened](const Text& target) { opened.push_back(target); },
         });
         window.set_text(EditBox::编辑框1, text_from_utf8("<p>中文</p>"));
@@ -73,6 +75,57 @@ TEST(PreviewFolder, UnwritableFolderStillOpensAndShowsTheMessage) {
         EXPECT_FALSE(std::filesystem::exists(folder + "/yl.html"));
     }
     EXPECT_EQ(file_bytes(scratch.file("plain.txt")), "a file, not a folder");
+}
+
+// An installed program's folder is read-only: the page goes to the user's cache.
+TEST(PreviewFolder, UnwritableProgramFolderFallsBackToTheCache) {
+    ScratchFolder scratch;
+    { std::ofstream(scratch.file("plain.txt")) << "a file, not a folder"; }
+    const std::string cache = scratch.file("home/.cache/kelvane");  // created on demand
+    TablePictureSizes sizes;
+    std::vector<Text> opened;
+    MainWindow window(WindowServices{
+        .picture_sizes = sizes,
+        .preview_folder = text_from_utf8(scratch.file("plain.txt")),
+        .preview_fallback_folder = text_from_utf8(cache),
+        .open_file = [&opened](const Text& target) { opened.push_back(target); },
+    });
+    auto* preview = window.findChild<QAbstractButton*>(qs("按钮4"));
+    ASSERT_NE(preview, nullptr);
+    auto* bar = window.findChild<StatusBar*>(qs("状态条1"));
+    ASSERT_NE(bar, nullptr);
+
+    for (const char* code : {"<p>中文</p>", "短"}) {  // the second run overwrites the first
+        SCOPED_TRACE(code);
+        window.set_text(EditBox::编辑框1, text_from_utf8(code));
+        opened.clear();
+        preview->click();
+
+        EXPECT_EQ(file_bytes(cache + "/yl.html"), text_from_utf8(code).bytes());
+        EXPECT_EQ(opened, std::vector<Text>{text_from_utf8(cache + "/yl.html")});
+        EXPECT_EQ(bar->pane(1)->text(), qs("已打开默认浏览器预览效果，请观察弹出多页..."));
+    }
+}
+
+// A writable program folder is used as before and the cache is left alone.
+TEST(PreviewFolder, WritableProgramFolderDoesNotTouchTheCache) {
+    ScratchFolder scratch;
+    const std::string folder = scratch.file("program");
+    std::filesystem::create_directories(folder);
+    TablePictureSizes sizes;
+    std::vector<Text> opened;
+    MainWindow window(WindowServices{
+        .picture_sizes = sizes,
+        .preview_folder = text_from_utf8(folder),
+        .preview_fallback_folder = text_from_utf8(scratch.file("cache")),
+        .open_file = [&opened](const Text& target) { opened.push_back(target); },
+    });
+    window.set_text(EditBox::编辑框1, "<p>x</p>");
+    window.findChild<QAbstractButton*>(qs("按钮4"))->click();
+
+    EXPECT_EQ(file_bytes(folder + "/yl.html"), "<p>x</p>");
+    EXPECT_EQ(opened, std::vector<Text>{text_from_utf8(folder + "/yl.html")});
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("cache")));
 }
 
 }  // namespace
