@@ -32,6 +32,28 @@ test-sanitize: setup
 	$(SANITIZE_ENV) cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
 
+# libFuzzer targets (clang) run for FUZZ_SECONDS each over a copy of the seed
+# corpus in the build folder; a crash or a failed check fails the target and
+# leaves the input in $(FUZZ_DIR)/artifacts.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = fuzz_text_ops fuzz_engine
+
+fuzz: setup
+	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_FUZZ=ON \
+		-DKELVANE_BUILD_TESTS=OFF -DKELVANE_BUILD_BENCH=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(FUZZ_TARGETS)
+	@mkdir -p $(FUZZ_DIR)/artifacts
+	@set -e; for target in $(FUZZ_TARGETS); do \
+		corpus=$(FUZZ_DIR)/corpus/$$target; mkdir -p $$corpus; cp fuzz/corpus/$$target/* $$corpus/; \
+		dict=""; if [ -f fuzz/$$target.dict ]; then dict=-dict=fuzz/$$target.dict; fi; \
+		echo "== $$target: $(FUZZ_SECONDS) s"; \
+		$(SANITIZE_ENV) $(FUZZ_DIR)/fuzz/$$target $$dict -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+			-artifact_prefix=$(FUZZ_DIR)/artifacts/$$target- $$corpus 2>$(FUZZ_DIR)/$$target.log \
+			|| { tail -n 60 $(FUZZ_DIR)/$$target.log; exit 1; }; \
+		grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' $(FUZZ_DIR)/$$target.log; \
+	done
+
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB
 
