@@ -9,36 +9,17 @@
 #include <string_view>
 #include <system_error>
 
+#include "text/char_scan.h"
+
 namespace kelvane {
 namespace {
 
 bool high_bit(char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; }
 
-char fold_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Bytes one character occupies at `pos`: two when the byte has its high bit
 // set, capped at the end of the text.
 std::size_t char_width(std::string_view bytes, std::size_t pos) {
     return (high_bit(bytes[pos]) && pos + 1 < bytes.size()) ? 2 : 1;
-}
-
-// Whether `what` occurs at `pos`; the caller guarantees enough bytes remain.
-bool matches_at(std::string_view bytes, std::size_t pos, std::string_view what, bool fold) {
-    if (!fold) return bytes.compare(pos, what.size(), what) == 0;
-    for (std::size_t i = 0; i < what.size(); ++i) {
-        if (fold_ascii(bytes[pos + i]) != fold_ascii(what[i])) return false;
-    }
-    return true;
-}
-
-// Scans from `pos` by characters for the next occurrence of a non-empty
-// `what`; npos when none fits before the end.
-std::size_t scan_for(std::string_view bytes, std::size_t pos, std::string_view what, bool fold) {
-    while (pos < bytes.size() && bytes.size() - pos >= what.size()) {
-        if (matches_at(bytes, pos, what, fold)) return pos;
-        pos += char_width(bytes, pos);
-    }
-    return std::string_view::npos;
 }
 
 // 0-based offset of an optional 1-based start; omitted or <= 1 is 0.
@@ -113,8 +94,8 @@ std::int32_t find_text(const Text& text, const Text& what, std::optional<std::in
     if (s >= static_cast<std::int64_t>(bytes.size())) return -1;
     // An empty `what` is found at the first byte, whatever the start.
     if (what.empty()) return 1;
-    std::size_t found = scan_for(bytes, static_cast<std::size_t>(s), what.bytes(), ignore_case);
-    return found == std::string_view::npos ? -1 : static_cast<std::int32_t>(found + 1);
+    std::size_t found = char_scan::find(bytes, static_cast<std::size_t>(s), what.bytes(), ignore_case);
+    return found == char_scan::npos ? -1 : static_cast<std::int32_t>(found + 1);
 }
 
 Text replace_text(const Text& text, const Text& what, const std::optional<Text>& replacement,
@@ -133,18 +114,20 @@ Text replace_text(const Text& text, const Text& what, const std::optional<Text>&
     std::string_view insert = replacement ? std::string_view(replacement->bytes()) : std::string_view();
     bool fold = !case_sensitive;
 
+    // Everything before the start, then unmatched stretches copied whole
+    // between the replacements; the rest goes in one piece once the count is
+    // used up or nothing more is found.
+    std::string out;
+    out.reserve(bytes.size() + (insert.size() > needle.size() ? insert.size() - needle.size() : 0));
     std::size_t pos = static_cast<std::size_t>(s);
-    std::string out(bytes.substr(0, pos));
-    while (bytes.size() - pos >= needle.size()) {
-        if (matches_at(bytes, pos, needle, fold)) {
-            out.append(insert);
-            pos += needle.size();
-            if (!unlimited && --remaining == 0) break;
-        } else {
-            std::size_t width = char_width(bytes, pos);
-            out.append(bytes.substr(pos, width));
-            pos += width;
-        }
+    out.append(bytes.substr(0, pos));
+    while (true) {
+        std::size_t found = char_scan::find(bytes, pos, needle, fold);
+        if (found == char_scan::npos) break;
+        out.append(bytes.substr(pos, found - pos));
+        out.append(insert);
+        pos = found + needle.size();
+        if (!unlimited && --remaining == 0) break;
     }
     out.append(bytes.substr(pos));
     return Text(out);
@@ -171,8 +154,8 @@ TextArray split_text(const Text& text, const std::optional<Text>& delimiter,
     std::size_t member_start = 0;
     std::size_t pos = 0;
     while (true) {
-        std::size_t found = scan_for(bytes, pos, delim, false);
-        if (found == std::string_view::npos) break;
+        std::size_t found = char_scan::find(bytes, pos, delim, false);
+        if (found == char_scan::npos) break;
         members.emplace_back(bytes.substr(member_start, found - member_start));
         if (static_cast<std::int64_t>(members.size()) == limit) return members;
         pos = member_start = found + delim.size();
@@ -182,22 +165,18 @@ TextArray split_text(const Text& text, const std::optional<Text>& delimiter,
 }
 
 Text concat_text(std::initializer_list<Text> parts) {
+    std::size_t size = 0;
+    for (const Text& part : parts) size += part.bytes().size();
     std::string out;
+    out.reserve(size);
     for (const Text& part : parts) out.append(part.bytes());
     return Text(out);
 }
 
 std::int32_t compare_text(const Text& a, const Text& b) {
-    std::string_view x = a.bytes();
-    std::string_view y = b.bytes();
-    std::size_t common = std::min(x.size(), y.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        auto cx = static_cast<unsigned char>(x[i]);
-        auto cy = static_cast<unsigned char>(y[i]);
-        if (cx != cy) return cx < cy ? -1 : 1;
-    }
-    if (x.size() == y.size()) return 0;
-    return x.size() < y.size() ? -1 : 1;
+    // Compares as unsigned bytes, then by length, like memcmp.
+    int order = std::string_view(a.bytes()).compare(b.bytes());
+    return (order > 0) - (order < 0);
 }
 
 Text to_text(std::int32_t value) { return integer_text(value); }
