@@ -1,9 +1,12 @@
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "engine/messages.h"
 #include "engine/replace_command.h"
 #include "engine/slice_code.h"
+#include "text/char_scan.h"
 #include "text/scanning.h"
 #include "text/text_ops.h"
 
@@ -38,12 +41,14 @@ void replace_in_sequence(Window& window) {
     const std::int32_t entries = window.list_count();
     std::int32_t without_link = 0;
     for (std::int32_t j = 1; j <= entries; ++j) {
-        const TextArray lines = split_text(links, Text(kLineBreak), std::nullopt);
-        if (static_cast<std::size_t>(j) > lines.size()) {
+        // Line j of a fresh split, found without splitting the rest of the list.
+        const std::optional<std::string_view> line =
+            char_scan::split_member(links.bytes(), kLineBreak, static_cast<std::size_t>(j - 1));
+        if (!line) {
             ++without_link;  // the src keeps its local path
             continue;
         }
-        const Text& link = lines[static_cast<std::size_t>(j - 1)];
+        const Text link(*line);
         code = replace_text(code, window.list_get_text(j - 1, 0), link, 1, 1, false);
         window.set_text(EditBox::编辑框1, code);
         links = replace_text(links, link, Text(), 1, 1, false);
