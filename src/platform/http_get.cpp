@@ -85,30 +85,37 @@ std::string_view trim_blanks(std::string_view text) {
     return text;
 }
 
+// Where the body of one transfer goes: appended to `body`, or only counted
+// when `body` is null.
 struct Download {
     CURL* handle = nullptr;
-    std::string body;
+    std::string* body = nullptr;
+    std::int64_t received = 0;
     bool sized = false;
 };
 
-// Appends one piece of the body. Returning less than `count` makes libcurl
-// stop the transfer (CURLE_WRITE_ERROR) and keep what was appended.
-size_t append_piece(char* data, size_t /*size*/, size_t count, void* user) noexcept {
+// Takes one piece of the body. Returning less than `count` makes libcurl
+// stop the transfer (CURLE_WRITE_ERROR) and keep what was taken.
+size_t take_piece(char* data, size_t /*size*/, size_t count, void* user) noexcept {
     auto& download = *static_cast<Download*>(user);
-    try {
-        if (!download.sized) {
-            download.sized = true;
-            curl_off_t announced = -1;
-            if (curl_easy_getinfo(download.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
-                announced > 0) {
-                download.body.reserve(static_cast<std::size_t>(std::min(announced, kMaxReserve)));
+    if (download.body != nullptr) {
+        try {
+            if (!download.sized) {
+                download.sized = true;
+                curl_off_t announced = -1;
+                if (curl_easy_getinfo(download.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) ==
+                        CURLE_OK &&
+                    announced > 0) {
+                    download.body->reserve(static_cast<std::size_t>(std::min(announced, kMaxReserve)));
+                }
             }
+            download.body->append(data, count);
+        } catch (...) {
+            return 0;
         }
-        download.body.append(data, count);
-        return count;
-    } catch (...) {
-        return 0;
     }
+    download.received += static_cast<std::int64_t>(count);
+    return count;
 }
 
 // Transfer results after which the bytes received so far are the answer: a
@@ -152,24 +159,27 @@ std::string request_url(const Text& link) {
     return std::string(full.get());
 }
 
-Bytes http_get(const Text& link, const HttpOptions& options) {
-    if (link.empty()) return {};
+namespace {
+
+// One GET of `link` whose body goes to `download`. False when there is no
+// body to keep: an unusable link, or no answer at all.
+bool perform_get(const Text& link, const HttpOptions& options, Download& download) {
+    if (link.empty()) return false;
     const std::string url = request_url(link);
-    if (url.empty() || !curl_ready()) return {};
+    if (url.empty() || !curl_ready()) return false;
 
     const CurlEasy handle(curl_easy_init());
-    if (!handle) return {};
+    if (!handle) return false;
     CURL* const h = handle.get();
 
     CurlList headers;
     for (const char* line : {"Accept: */*", "Pragma: no-cache", "Cache-Control: no-cache"}) {
         curl_slist* const longer = curl_slist_append(headers.get(), line);
-        if (longer == nullptr) return {};
+        if (longer == nullptr) return false;
         headers.release();
         headers.reset(longer);
     }
 
-    Download download;
     download.handle = h;
 
     bool ok = true;
@@ -198,7 +208,7 @@ Bytes http_get(const Text& link, const HttpOptions& options) {
     check(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count())));
     check(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, options.low_speed_bytes));
     check(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.low_speed_time.count())));
-    check(curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, 0L));
+    check(curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.total_timeout.count())));
     check(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
     check(curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L));
     check(curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L));
@@ -206,12 +216,27 @@ Bytes http_get(const Text& link, const HttpOptions& options) {
     check(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 1L));
     check(curl_easy_setopt(h, CURLOPT_HEADER, 0L));
     check(curl_easy_setopt(h, CURLOPT_VERBOSE, 0L));
-    check(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &append_piece));
+    check(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &take_piece));
     check(curl_easy_setopt(h, CURLOPT_WRITEDATA, &download));
-    if (!ok) return {};
+    if (!ok) return false;
 
-    if (!keeps_body(curl_easy_perform(h))) return {};
-    return Bytes(std::move(download.body));
+    return keeps_body(curl_easy_perform(h));
+}
+
+}  // namespace
+
+Bytes http_get(const Text& link, const HttpOptions& options) {
+    std::string body;
+    Download download;
+    download.body = &body;
+    if (!perform_get(link, options, download)) return {};
+    return Bytes(std::move(body));
+}
+
+std::int64_t http_body_size(const Text& link, const HttpOptions& options) {
+    Download download;
+    if (!perform_get(link, options, download)) return 0;
+    return download.received;
 }
 
 }  // namespace kelvane

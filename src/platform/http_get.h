@@ -3,6 +3,7 @@
 // from several threads at once; nothing here throws.
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "text/text.h"
@@ -13,9 +14,13 @@ struct HttpOptions {
     // Limit on resolving the host and connecting to it.
     std::chrono::milliseconds connect_timeout{std::chrono::seconds(60)};
     // The download gives up once fewer than `low_speed_bytes` bytes per second
-    // have arrived over `low_speed_time`; there is no cap on the total time.
+    // have arrived over `low_speed_time`.
     long low_speed_bytes = 1;
     std::chrono::seconds low_speed_time{30};
+    // Limit on the whole transfer, body included, so that a server trickling a
+    // few bytes a second or sending without end cannot hold a download for
+    // ever; what arrived until then is kept. Zero for no limit.
+    std::chrono::milliseconds total_timeout{std::chrono::minutes(5)};
     // Redirects followed before giving up (a longer chain gives nothing).
     long max_redirects = 10;
     // PEM file of trusted certificate authorities in place of the system's
@@ -33,13 +38,23 @@ std::string request_url(const Text& link);
 // The body of a GET of `link`, whatever the status code; redirects to http
 // and https are followed. Empty for an unusable link and when no response
 // arrives (connection refused, TLS failure, too many redirects...). When the
-// transfer breaks off (connection lost, stalled), the bytes received so far.
+// transfer breaks off (connection lost, stalled, past total_timeout), the
+// bytes received so far.
 //
 // The request is HTTP/1.0 with the headers User-Agent "Mozilla/4.0
 // (compatible; MSIE 6.0; Windows NT 5.0)", Accept "*/*", Pragma and
 // Cache-Control "no-cache", and Authorization when the link holds a user
 // name; no referrer, no cookies. Proxies come from the environment
 // (http_proxy, https_proxy, no_proxy).
+//
+// The whole body is held in memory, however long it is; use http_body_size
+// when only its length matters.
 Bytes http_get(const Text& link, const HttpOptions& options = {});
+
+// The same request as http_get, but the body is only counted as it streams
+// in, so memory stays small whatever its length: gives exactly
+// http_get(link, options).size() without holding the body. 0 when nothing
+// arrives.
+std::int64_t http_body_size(const Text& link, const HttpOptions& options = {});
 
 }  // namespace kelvane

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/http_test_support.h"
 #include "platform/local_http_server.h"
 #include "text/encoding.h"
 
@@ -25,47 +26,20 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::seconds;
+using testing::bypass_proxy_for_loopback;
+using testing::closed_port;
+using testing::fast_options;
 using testing::LocalHttpServer;
 using testing::RawConnection;
 using testing::RawHttpServer;
+using testing::same_bytes;
+using testing::sample_bytes;
+using testing::ScopedEnv;
 
 constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 
-// Short limits so that failing and stalled transfers end within a second or two.
-HttpOptions fast_options() {
-    HttpOptions options;
-    options.connect_timeout = seconds(2);
-    options.low_speed_time = seconds(1);
-    return options;
-}
-
 Bytes get(const std::string& link, const HttpOptions& options = fast_options()) {
     return http_get(text_from_utf8(link), options);
-}
-
-// Picture-like content: every byte value, zeros included, in no short cycle.
-std::string sample_bytes(std::size_t size) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
-    return bytes;
-}
-
-// Compares without printing megabytes on failure.
-::testing::AssertionResult same_bytes(const Bytes& actual, const std::string& expected) {
-    if (actual.data() == expected) return ::testing::AssertionSuccess();
-    std::size_t first_difference = 0;
-    while (first_difference < actual.data().size() && first_difference < expected.size() &&
-           actual.data()[first_difference] == expected[first_difference]) {
-        ++first_difference;
-    }
-    return ::testing::AssertionFailure() << "got " << actual.size() << " bytes, expected " << expected.size()
-                                         << ", first difference at byte " << first_difference;
-}
-
-// A port on 127.0.0.1 that nothing listens on.
-int closed_port() {
-    RawHttpServer probe([](RawConnection&) {});
-    return probe.port();
 }
 
 std::string header_value(const std::string& head, const std::string& name) {
@@ -89,38 +63,6 @@ std::set<std::string> header_names(const std::string& head) {
     }
     return names;
 }
-
-// Loopback test servers must never be reached through a proxy of the environment.
-void bypass_proxy_for_loopback() {
-    ::setenv("no_proxy", testing::kLoopback, 1);
-    ::setenv("NO_PROXY", testing::kLoopback, 1);
-}
-
-// Restores one environment variable when the scope ends.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 class TempFile {
 public:

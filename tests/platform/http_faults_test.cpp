@@ -1,0 +1,294 @@
+// Downloads against servers that misbehave: names that do not resolve,
+// servers that never answer or never stop, and bodies too large to hold.
+
+#include <fcntl.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/http_get.h"
+#include "platform/http_test_support.h"
+#include "platform/local_http_server.h"
+#include "text/encoding.h"
+
+namespace kelvane {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using std::chrono::steady_clock;
+using testing::bypass_proxy_for_loopback;
+using testing::closed_port;
+using testing::fast_options;
+using testing::LocalHttpServer;
+using testing::RawConnection;
+using testing::RawHttpServer;
+using testing::same_bytes;
+using testing::sample_bytes;
+using testing::ScopedEnv;
+
+constexpr std::int64_t kMegabyte = 1024 * 1024;
+
+Text link(const std::string& utf8) { return text_from_utf8(utf8); }
+
+// A listening socket on 127.0.0.1 that never accepts, its queue filled up
+// front: a further connection attempt is neither accepted nor refused.
+class FullListener {
+public:
+    FullListener() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        ::inet_pton(AF_INET, testing::kLoopback, &address.sin_addr);
+        socklen_t length = sizeof address;
+        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 0) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            return;
+        }
+        port_ = ntohs(address.sin_port);
+        for (int& filler : fillers_) {
+            filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        }
+        std::this_thread::sleep_for(milliseconds(100));
+    }
+    ~FullListener() {
+        for (const int filler : fillers_) {
+            if (filler >= 0) ::close(filler);
+        }
+        if (listener_ >= 0) ::close(listener_);
+    }
+    FullListener(const FullListener&) = delete;
+    FullListener& operator=(const FullListener&) = delete;
+
+    int port() const { return port_; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+
+private:
+    int listener_ = -1;
+    int port_ = -1;
+    int fillers_[3] = {-1, -1, -1};
+};
+
+// One field of /proc/self/status, such as VmHWM, in bytes; -1 when unknown.
+std::int64_t memory_status(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with(field + ":")) return std::stoll(line.substr(field.size() + 1)) * 1024;
+    }
+    return -1;
+}
+
+// Starts a fresh peak (VmHWM) at the current resident size; false when the
+// kernel does not allow it.
+bool reset_peak_memory() {
+    std::ofstream clear_refs("/proc/self/clear_refs");
+    clear_refs << "5";
+    clear_refs.flush();
+    return clear_refs.good();
+}
+
+class HttpFaultsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { bypass_proxy_for_loopback(); }
+};
+
+TEST_F(HttpFaultsTest, NameThatDoesNotResolveGivesNothingQuickly) {
+    // No proxy may answer for the name.
+    const ScopedEnv http_proxy("http_proxy", nullptr);
+    const ScopedEnv http_proxy_upper("HTTP_PROXY", nullptr);
+    const ScopedEnv all_proxy("all_proxy", nullptr);
+    const ScopedEnv all_proxy_upper("ALL_PROXY", nullptr);
+    const Text unresolvable = link("http://no-such-host.invalid/a.jpg");
+
+    auto start = steady_clock::now();
+    EXPECT_TRUE(http_get(unresolvable, fast_options()).empty());
+    EXPECT_LT(steady_clock::now() - start, seconds(5));
+
+    start = steady_clock::now();
+    EXPECT_EQ(http_body_size(unresolvable, fast_options()), 0);
+    EXPECT_LT(steady_clock::now() - start, seconds(5));
+}
+
+// Each limit of HttpOptions ends, on its own, a transfer that would otherwise
+// never end; the other limits keep their long defaults.
+TEST_F(HttpFaultsTest, EachTimeOutEndsATransferThatNeverFinishes) {
+    const std::string endless_chunk(64 * 1024, 'e');
+    // Sends until the client leaves, for at most a minute.
+    const auto send_until_gone = [](RawConnection& connection, const std::string& piece, milliseconds pause) {
+        const auto deadline = steady_clock::now() + seconds(60);
+        while (steady_clock::now() < deadline && connection.send(piece)) std::this_thread::sleep_for(pause);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(RawConnection&)> answer;  // null: the connection is never accepted
+        std::function<void(HttpOptions&)> limit;
+        seconds limit_time;
+        std::int64_t min_size;
+        std::int64_t max_size;
+    };
+    const Case cases[] = {
+        {"never accepted", nullptr, [](HttpOptions& o) { o.connect_timeout = seconds(1); }, seconds(1), 0, 0},
+        {"accepted, never answers", [](RawConnection& c) { c.hold(); },
+         [](HttpOptions& o) { o.low_speed_time = seconds(1); }, seconds(1), 0, 0},
+        // Ten bytes a second keeps above the low-speed limit for ever.
+        {"trickles one byte at a time",
+         [&](RawConnection& c) {
+             if (c.send("HTTP/1.0 200 OK\r\nContent-Length: 1000000\r\n\r\n")) {
+                 send_until_gone(c, "x", milliseconds(100));
+             }
+         },
+         [](HttpOptions& o) { o.total_timeout = seconds(1); }, seconds(1), 3, 30},
+        {"sends without end",
+         [&](RawConnection& c) {
+             if (c.send("HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\n\r\n")) {
+                 send_until_gone(c, endless_chunk, milliseconds(0));
+             }
+         },
+         [](HttpOptions& o) { o.total_timeout = seconds(1); }, seconds(1), kMegabyte,
+         std::numeric_limits<std::int64_t>::max()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpOptions options;
+        c.limit(options);
+        std::unique_ptr<RawHttpServer> server;
+        std::unique_ptr<FullListener> listener;
+        std::string url;
+        if (c.answer) {
+            server = std::make_unique<RawHttpServer>(c.answer);
+            ASSERT_GT(server->port(), 0);
+            url = server->url("/pic.jpg");
+        } else {
+            listener = std::make_unique<FullListener>();
+            ASSERT_GT(listener->port(), 0);
+            url = listener->url("/pic.jpg");
+        }
+
+        // Counted, not kept: the endless body would fill the memory otherwise.
+        const auto start = steady_clock::now();
+        const std::int64_t size = http_body_size(link(url), options);
+        const auto elapsed = steady_clock::now() - start;
+
+        EXPECT_GE(size, c.min_size);
+        EXPECT_LE(size, c.max_size);
+        EXPECT_GE(elapsed, c.limit_time - milliseconds(100));
+        // libcurl checks the low-speed limit once a second and averages it
+        // over several, so that limit may be noticed a few seconds late.
+        EXPECT_LT(elapsed, c.limit_time + seconds(6));
+    }
+}
+
+TEST_F(HttpFaultsTest, FiftyMegabyteBodyArrivesWhole) {
+    const std::string body = sample_bytes(50 * kMegabyte + 3);
+    LocalHttpServer with_length([&](httplib::Server& routes) {
+        routes.Get("/big.jpg", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_content(body, "image/jpeg");
+        });
+    });
+    RawHttpServer to_the_close([&](RawConnection& connection) {
+        connection.send("HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\n\r\n" + body);
+    });
+    ASSERT_GT(with_length.port(), 0);
+    ASSERT_GT(to_the_close.port(), 0);
+
+    for (const std::string& url : {with_length.url("/big.jpg"), to_the_close.url("/big.jpg")}) {
+        SCOPED_TRACE(url);
+        EXPECT_TRUE(same_bytes(http_get(link(url), fast_options()), body));
+        EXPECT_EQ(http_body_size(link(url), fast_options()), static_cast<std::int64_t>(body.size()));
+    }
+}
+
+// The counting download must measure exactly what the full download keeps,
+// whatever the answer.
+TEST_F(HttpFaultsTest, CountedSizeIsTheLengthOfTheFullDownload) {
+    const std::map<std::string, std::function<void(RawConnection&)>> answers = {
+        {"/length", [](RawConnection& c) {
+             c.send("HTTP/1.0 200 OK\r\nContent-Length: 250000\r\n\r\n" + sample_bytes(250000));
+         }},
+        {"/close", [](RawConnection& c) { c.send("HTTP/1.0 200 OK\r\n\r\n" + sample_bytes(12345)); }},
+        {"/chunked", [](RawConnection& c) {
+             c.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nabcde\r\n3\r\nfgh\r\n0\r\n\r\n");
+         }},
+        {"/empty", [](RawConnection& c) { c.send("HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n"); }},
+        {"/missing", [](RawConnection& c) {
+             c.send("HTTP/1.0 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found");
+         }},
+        {"/moved", [](RawConnection& c) {
+             c.send("HTTP/1.0 302 Found\r\nLocation: /length\r\nContent-Length: 6\r\n\r\nmoved!");
+         }},
+        {"/cut", [](RawConnection& c) {
+             c.send("HTTP/1.0 200 OK\r\nContent-Length: 50000\r\n\r\n" + sample_bytes(20000));
+         }},
+        {"/silent", [](RawConnection&) {}},
+    };
+    RawHttpServer server([&](RawConnection& connection) {
+        const std::string& request = connection.request();
+        const std::size_t path_start = request.find(' ') + 1;
+        const auto answer = answers.find(request.substr(path_start, request.find(' ', path_start) - path_start));
+        if (answer != answers.end()) answer->second(connection);
+    });
+    ASSERT_GT(server.port(), 0);
+
+    std::vector<std::string> urls = {"", "ftp://127.0.0.1/a.jpg",
+                                     "http://127.0.0.1:" + std::to_string(closed_port()) + "/a.jpg"};
+    for (const auto& [path, answer] : answers) urls.push_back(server.url(path));
+    for (const std::string& url : urls) {
+        SCOPED_TRACE(url);
+        const Bytes kept = http_get(link(url), fast_options());
+        EXPECT_EQ(http_body_size(link(url), fast_options()), kept.size());
+    }
+    EXPECT_EQ(http_body_size(link(server.url("/moved")), fast_options()), 250000);
+}
+
+// A body far larger than the memory it may take: streamed from a generator,
+// counted exactly, never held.
+TEST_F(HttpFaultsTest, HugeBodyIsCountedInSmallMemory) {
+    constexpr std::int64_t kSize = 384 * kMegabyte + 5;
+    constexpr std::int64_t kMemoryBound = 48 * kMegabyte;
+    const std::string block = sample_bytes(256 * 1024);
+    LocalHttpServer server([&](httplib::Server& routes) {
+        routes.Get("/huge.jpg", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(static_cast<std::size_t>(kSize), "image/jpeg",
+                                          [&](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                              const std::size_t from = offset % block.size();
+                                              const std::size_t piece = std::min(length, block.size() - from);
+                                              return sink.write(block.data() + from, piece);
+                                          });
+        });
+    });
+    ASSERT_GT(server.port(), 0);
+
+    const bool fresh_peak = reset_peak_memory();
+    const std::int64_t resident_before = fresh_peak ? memory_status("VmRSS") : memory_status("VmHWM");
+    ASSERT_GT(resident_before, 0);
+
+    const auto start = steady_clock::now();
+    const std::int64_t size = http_body_size(link(server.url("/huge.jpg")), fast_options());
+    const auto elapsed = std::chrono::duration_cast<milliseconds>(steady_clock::now() - start);
+
+    const std::int64_t peak_growth = memory_status("VmHWM") - resident_before;
+    EXPECT_EQ(size, kSize);
+    EXPECT_LT(peak_growth, kMemoryBound);
+    std::cout << "[ counted  ] " << size << " bytes in " << elapsed.count() << " ms, peak memory grew by "
+              << peak_growth / 1024 << " KiB" << (fresh_peak ? "" : " (over the earlier peak)") << "\n";
+}
+
+}  // namespace
+}  // namespace kelvane

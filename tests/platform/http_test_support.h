@@ -1,0 +1,86 @@
+#pragma once
+// Helpers shared by the download tests: short limits, picture-like bodies,
+// byte comparisons that stay readable, and the environment the loopback
+// servers need.
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "platform/http_get.h"
+#include "platform/local_http_server.h"
+#include "text/text.h"
+
+namespace kelvane::testing {
+
+// Short limits so that failing and stalled transfers end within a second or two.
+inline HttpOptions fast_options() {
+    HttpOptions options;
+    options.connect_timeout = std::chrono::seconds(2);
+    options.low_speed_time = std::chrono::seconds(1);
+    return options;
+}
+
+// Picture-like content: every byte value, zeros included, in no short cycle.
+inline std::string sample_bytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 251) & 0xFF);
+    return bytes;
+}
+
+// Compares without printing megabytes on failure.
+inline ::testing::AssertionResult same_bytes(const Bytes& actual, const std::string& expected) {
+    if (actual.data() == expected) return ::testing::AssertionSuccess();
+    std::size_t first_difference = 0;
+    while (first_difference < actual.data().size() && first_difference < expected.size() &&
+           actual.data()[first_difference] == expected[first_difference]) {
+        ++first_difference;
+    }
+    return ::testing::AssertionFailure() << "got " << actual.size() << " bytes, expected " << expected.size()
+                                         << ", first difference at byte " << first_difference;
+}
+
+// A port on 127.0.0.1 that nothing listens on.
+inline int closed_port() {
+    RawHttpServer probe([](RawConnection&) {});
+    return probe.port();
+}
+
+// Loopback test servers must never be reached through a proxy of the environment.
+inline void bypass_proxy_for_loopback() {
+    ::setenv("no_proxy", kLoopback, 1);
+    ::setenv("NO_PROXY", kLoopback, 1);
+}
+
+// Restores one environment variable when the scope ends.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+}  // namespace kelvane::testing
