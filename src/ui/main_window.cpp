@@ -77,6 +77,9 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
                                                                 : user_cache_directory()),
       open_file_(services.open_file ? std::move(services.open_file)
                                      : std::function<void(const Text&)>(shell_open)),
+      clipboard_writer_(services.set_clipboard_text
+                            ? std::move(services.set_clipboard_text)
+                            : std::function<bool(const Text&)>(kelvane::set_clipboard_text)),
       chooser_(services.choose_file
                    ? std::move(services.choose_file)
                    : FilePicker([this](const Text& current) { return open_file_dialog(this, current); })) {
@@ -300,6 +303,6 @@ void MainWindow::set_status_text(std::int32_t pane, const Text& text) {
     status_bar_->set_text(pane, text);
 }
 
-bool MainWindow::set_clipboard_text(const Text& text) { return kelvane::set_clipboard_text(text); }
+bool MainWindow::set_clipboard_text(const Text& text) { return clipboard_writer_(text); }
 
 }  // namespace kelvane

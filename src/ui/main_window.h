@@ -38,6 +38,8 @@ struct WindowServices {
     std::optional<Text> preview_fallback_folder = {};
     // Opens the preview with the default program. Default: shell_open.
     std::function<void(const Text&)> open_file = {};
+    // Puts text on the clipboard; true when it took it. Default: set_clipboard_text.
+    std::function<bool(const Text&)> set_clipboard_text = {};
 };
 
 class MainWindow final : public QWidget, public Window {
@@ -85,6 +87,7 @@ private:
     Text preview_folder_;
     Text preview_fallback_folder_;
     std::function<void(const Text&)> open_file_;
+    std::function<bool(const Text&)> clipboard_writer_;
     FileChooser chooser_;  // 通用对话框1
 
     QGroupBox* code_group_ = nullptr;              // 分组框1
