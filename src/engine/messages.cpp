@@ -20,4 +20,12 @@ Text message_done_with_missing_links(std::int32_t missing) {
                         text_from_utf8(" 张图片没有对应的链接...")});
 }
 
+Text message_reading_local_pictures(std::int64_t number, std::int64_t total) {
+    return concat_text({text_from_utf8("正在读取本地图片 "), to_text(number), "/", to_text(total), "..."});
+}
+
+Text message_downloading_pictures(std::int64_t done, std::int64_t total) {
+    return concat_text({text_from_utf8("正在下载图片 "), to_text(done), "/", to_text(total), "..."});
+}
+
 }  // namespace kelvane

@@ -1,4 +1,6 @@
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/messages.h"
@@ -61,7 +63,10 @@ void mark_local_sizes(Window& window, PictureSizes& sizes, PatternMatcher& match
             continue;
         }
         const Text local_name = concat_text({window.text(EditBox::编辑框_路径), file_name_tail(matcher, src)});
-        const Text marker = size_marker(to_text(sizes.local_size(local_name)));
+        const auto show_progress = [&window, i, tags] {
+            window.set_status_text(1, message_reading_local_pictures(i, tags));
+        };
+        const Text marker = size_marker(to_text(sizes.local_size_in_run(local_name, show_progress)));
         code = replace_text(code, src, marker, 1, 1, false);
         window.set_text(EditBox::编辑框1, code);
         // Just after the quote that now closes the marker.
@@ -69,12 +74,17 @@ void mark_local_sizes(Window& window, PictureSizes& sizes, PatternMatcher& match
     }
 }
 
-// The download size of every line, in line order.
-std::vector<std::int64_t> measure_links(PictureSizes& sizes, const TextArray& lines) {
-    std::vector<std::int64_t> result;
-    result.reserve(lines.size());
-    for (const Text& link : lines) result.push_back(sizes.link_size(link));
-    return result;
+// The download size of every line, in line order, with the downloads' progress
+// in pane 1; nothing when the run was stopped meanwhile.
+std::optional<std::vector<std::int64_t>> measure_links(Window& window, PictureSizes& sizes, const TextArray& lines) {
+    const auto show_progress = [&window](std::size_t done, std::size_t total) {
+        window.set_status_text(1, message_downloading_pictures(static_cast<std::int64_t>(done),
+                                                               static_cast<std::int64_t>(total)));
+    };
+    std::optional<std::vector<std::int64_t>> sizes_in_line_order = sizes.link_sizes(lines, show_progress);
+    // Never index past the sizes: a count that does not match the lines pairs nothing.
+    if (sizes_in_line_order && sizes_in_line_order->size() != lines.size()) return std::nullopt;
+    return sizes_in_line_order;
 }
 
 // Second sweep: each line replaces the marker of its size, in line order, and
@@ -111,7 +121,10 @@ void replace_by_size(Window& window, PictureSizes& sizes) {
     mark_local_sizes(window, sizes, matcher);
 
     const TextArray lines = split_text(window.text(EditBox::编辑框2), Text(kLineBreak), std::nullopt);
-    pair_links_by_size(window, lines, measure_links(sizes, lines));
+    const std::optional<std::vector<std::int64_t>> link_sizes = measure_links(window, sizes, lines);
+    // A stopped run (the window is closing) leaves the links, the clipboard and the path as they are.
+    if (!link_sizes) return;
+    pair_links_by_size(window, lines, *link_sizes);
 
     window.set_clipboard_text(window.text(EditBox::编辑框1));
     window.set_status_text(1, message_done());

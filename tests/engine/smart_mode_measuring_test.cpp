@@ -1,0 +1,292 @@
+// Smart mode over measurements that end in any order, report progress or are
+// stopped part way.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/replace_command.h"
+#include "fake_window.h"
+#include "text/encoding.h"
+
+namespace kelvane {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAreArray;
+using testing::FakePictureSizes;
+using testing::FakeWindow;
+
+const char* const kPicturePath = "/work/images/page_01.jpg";
+
+// Slice code with one row per src; every row holds width="750", so the digits
+// 0, 5 and 7 stand in the code from the start.
+std::string rows(const std::vector<std::string>& srcs) {
+    std::string code = "<table width=\"750\">\r\n";
+    for (const auto& src : srcs) code += "<tr><td><img src=\"" + src + "\" alt=\"\"></td></tr>\r\n";
+    return code + "</table>";
+}
+
+std::string lines(const std::vector<std::string>& each) {
+    std::string joined;
+    for (std::size_t i = 0; i < each.size(); ++i) joined += (i ? "\r\n" : "") + each[i];
+    return joined;
+}
+
+std::string page(int number) {
+    const std::string digits = std::to_string(number);
+    return "images/page_" + std::string(digits.size() < 2 ? 1 : 0, '0') + digits + ".jpg";
+}
+std::string local(int number) { return "/work/" + page(number); }
+std::string link(int number) { return "http://img.example.com/p" + std::to_string(number) + ".jpg"; }
+
+// Measures the links in a scrambled order, one at a time, and reports after
+// each; gives the sizes in line order, as a concurrent measurement does.
+class ScrambledPictureSizes : public FakePictureSizes {
+public:
+    explicit ScrambledPictureSizes(unsigned seed) : seed_(seed) {}
+
+    std::optional<std::vector<std::int64_t>> link_sizes(const TextArray& links, const Progress& progress) override {
+        std::vector<std::size_t> order(links.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::shuffle(order.begin(), order.end(), std::mt19937(seed_));
+        std::vector<std::int64_t> sizes(links.size(), -1);
+        if (progress) progress(0, links.size());
+        for (std::size_t done = 0; done < order.size(); ++done) {
+            sizes[order[done]] = link_size(links[order[done]]);
+            if (progress) progress(done + 1, links.size());
+        }
+        return sizes;
+    }
+
+private:
+    unsigned seed_;
+};
+
+struct Input {
+    const char* name = "";
+    std::string code = "";
+    std::string links = "";
+    std::map<std::string, std::int64_t> local_sizes = {};
+    std::map<std::string, std::int64_t> link_sizes = {};
+
+    friend void PrintTo(const Input& input, std::ostream* out) { *out << input.name; }
+};
+
+// What a run leaves behind.
+struct Outcome {
+    Text code;
+    Text links;
+    Text path;
+    std::vector<Text> path_writes;
+    std::vector<Text> clipboard_writes;
+    Text last_status;
+    std::vector<Text> list;
+    std::vector<Text> links_asked;
+};
+
+Outcome run(const Input& input, FakePictureSizes& sizes) {
+    FakeWindow window;
+    window.smart_checked = true;
+    window.put(EditBox::编辑框1, text_from_utf8(input.code));
+    window.put(EditBox::编辑框2, text_from_utf8(input.links));
+    window.put(EditBox::编辑框_路径, text_from_utf8(kPicturePath));
+    sizes.local = input.local_sizes;
+    sizes.links = input.link_sizes;
+
+    replace_and_copy(window, sizes);
+
+    return {window.text(EditBox::编辑框1),
+            window.text(EditBox::编辑框2),
+            window.text(EditBox::编辑框_路径),
+            window.path_writes,
+            window.clipboard_writes,
+            window.status_writes.empty() ? Text() : window.status_writes.back().second,
+            window.list,
+            sizes.links_asked};
+}
+
+// Forty pictures of sizes that repeat, and their links in a shuffled order
+// with a failed download and an empty line among them.
+Input many_pictures() {
+    Input input;
+    input.name = "FortyPicturesShuffled";
+    std::vector<std::string> srcs;
+    std::vector<std::string> links;
+    std::mt19937 random(7);
+    for (int i = 1; i <= 40; ++i) {
+        srcs.push_back(page(i));
+        const std::int64_t size = 20000 + static_cast<std::int64_t>(random() % 12) * 1000;
+        input.local_sizes[local(i)] = size;
+        input.link_sizes[link(i)] = i % 9 == 0 ? size - 942 : size;
+        links.push_back(link(i));
+    }
+    input.link_sizes.erase(link(13));
+    links.push_back("");
+    std::shuffle(links.begin(), links.end(), random);
+    input.code = rows(srcs);
+    input.links = lines(links);
+    return input;
+}
+
+const std::vector<Input> kInputs = {
+    {.name = "ShuffledLinks",
+     .code = rows({page(1), page(2), page(3)}),
+     .links = lines({link(3), link(1), link(2)}),
+     .local_sizes = {{local(1), 1200}, {local(2), 3400}, {local(3), 5600}},
+     .link_sizes = {{link(1), 1200}, {link(2), 3400}, {link(3), 5600}}},
+    {.name = "DuplicateLinks",
+     .code = rows({page(1), page(2), page(3)}),
+     .links = lines({link(2), link(1), link(2), link(1)}),
+     .local_sizes = {{local(1), 1200}, {local(2), 3400}, {local(3), 3400}},
+     .link_sizes = {{link(1), 1200}, {link(2), 3400}}},
+    {.name = "EmptyLinesAndATrailingBreak",
+     .code = rows({page(1), page(2), page(3)}),
+     .links = "\r\n" + lines({link(1), "", link(2), "", link(3)}) + "\r\n",
+     .local_sizes = {{local(1), 1200}, {local(3), 5600}},
+     .link_sizes = {{link(1), 1200}, {link(3), 5600}}},
+    {.name = "FailedDownloadsAndMissingFiles",
+     .code = rows({page(1), page(2), page(3), page(4)}),
+     .links = lines({link(4), link(9), link(1), link(8)}),
+     .local_sizes = {{local(1), 1200}, {local(4), 4300}},
+     .link_sizes = {{link(1), 1200}, {link(4), 4300}}},
+    {.name = "FailedDownloadWithoutAZeroInTheCode",
+     .code = "<img src=\"images/page_01.jpg\"><img src=\"images/page_02.jpg\">",
+     .links = lines({link(9), link(1), link(2)}),
+     .local_sizes = {{local(1), 942}, {local(2), 3411}},
+     .link_sizes = {{link(1), 942}, {link(2), 3411}}},
+    {.name = "EqualSizesFillInCodeOrder",
+     .code = rows({page(1), page(2), page(3)}),
+     .links = lines({link(3), link(2), link(1)}),
+     .local_sizes = {{local(1), 2000}, {local(2), 2000}, {local(3), 2000}},
+     .link_sizes = {{link(1), 2000}, {link(2), 2000}, {link(3), 2000}}},
+    {.name = "SizeFallback",
+     .code = rows({page(1), page(2)}),
+     .links = lines({link(2), link(1)}),
+     .local_sizes = {{local(1), 52311}, {local(2), 3400}},
+     .link_sizes = {{link(1), 52311 - 942}, {link(2), 3400}}},
+    {.name = "MarkersThatArePrefixesOfOthers",
+     .code = rows({page(1), page(2), page(3)}),
+     .links = lines({link(3), link(2), link(1)}),
+     .local_sizes = {{local(1), 12000}, {local(2), 1200}, {local(3), 120}},
+     .link_sizes = {{link(1), 12000}, {link(2), 1200}, {link(3), 120}}},
+    {.name = "MoreLinksThanPictures",
+     .code = rows({page(1)}),
+     .links = lines({link(2), link(1), link(3)}),
+     .local_sizes = {{local(1), 1200}},
+     .link_sizes = {{link(1), 1200}, {link(2), 1200}, {link(3), 77}}},
+    many_pictures(),
+};
+
+class MeasuringOrderTest : public ::testing::TestWithParam<Input> {};
+
+TEST_P(MeasuringOrderTest, AnyOrderOfMeasuringEndsLikeOneAfterAnother) {
+    const Input& input = GetParam();
+    FakePictureSizes in_turn;
+    const Outcome expected = run(input, in_turn);
+    ASSERT_THAT(expected.clipboard_writes, ElementsAre(expected.code)) << "the run must complete";
+
+    for (const unsigned seed : {1U, 2U, 3U}) {
+        SCOPED_TRACE(seed);
+        ScrambledPictureSizes scrambled(seed);
+        const Outcome outcome = run(input, scrambled);
+        EXPECT_EQ(outcome.code, expected.code);
+        EXPECT_EQ(outcome.links, expected.links);
+        EXPECT_EQ(outcome.path, expected.path);
+        EXPECT_EQ(outcome.path_writes, expected.path_writes);
+        EXPECT_EQ(outcome.clipboard_writes, expected.clipboard_writes);
+        EXPECT_EQ(outcome.last_status, expected.last_status);
+        EXPECT_EQ(outcome.list, expected.list);
+        // Every line is downloaded once, duplicates and empty lines included.
+        EXPECT_THAT(outcome.links_asked, UnorderedElementsAreArray(expected.links_asked));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SmartMode, MeasuringOrderTest, ::testing::ValuesIn(kInputs),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Shows progress whenever asked to, then reports the downloads in line order.
+class ProgressingPictureSizes : public FakePictureSizes {
+public:
+    std::int64_t local_size_in_run(const Text& path, const std::function<void()>& show_progress) override {
+        show_progress();
+        return local_size(path);
+    }
+    std::optional<std::vector<std::int64_t>> link_sizes(const TextArray& links, const Progress& progress) override {
+        std::vector<std::int64_t> sizes;
+        progress(0, links.size());
+        for (const Text& link : links) {
+            sizes.push_back(link_size(link));
+            progress(sizes.size(), links.size());
+        }
+        return sizes;
+    }
+};
+
+TEST(SmartModeProgressTest, PaneOneFollowsTheMeasuringAndEndsWithTheUsualMessage) {
+    FakeWindow window;
+    ProgressingPictureSizes sizes;
+    window.smart_checked = true;
+    // The second tag has no src and is not read.
+    window.put(EditBox::编辑框1, Text(rows({page(1), "", page(3)})));
+    window.put(EditBox::编辑框2, Text(lines({link(3), link(1)})));
+    window.put(EditBox::编辑框_路径, Text(kPicturePath));
+    sizes.local = {{local(1), 1200}, {local(3), 5600}};
+    sizes.links = {{link(1), 1200}, {link(3), 5600}};
+
+    replace_and_copy(window, sizes);
+
+    std::vector<std::pair<std::int32_t, Text>> expected;
+    for (const char* message : {"正在读取本地图片 1/3...", "正在读取本地图片 3/3...", "正在下载图片 0/2...",
+                                "正在下载图片 1/2...", "正在下载图片 2/2...", "替换完成并已复制..."}) {
+        expected.emplace_back(1, text_from_utf8(message));
+    }
+    EXPECT_THAT(window.status_writes, ElementsAreArray(expected));
+    EXPECT_EQ(window.text(EditBox::编辑框1), Text(rows({link(1), "", link(3)})));
+}
+
+// A measurement stopped part way, or one that breaks its promise of one size per line.
+class IncompletePictureSizes : public FakePictureSizes {
+public:
+    explicit IncompletePictureSizes(std::optional<std::vector<std::int64_t>> answer) : answer_(std::move(answer)) {}
+    std::optional<std::vector<std::int64_t>> link_sizes(const TextArray&, const Progress&) override { return answer_; }
+
+private:
+    std::optional<std::vector<std::int64_t>> answer_;
+};
+
+TEST(SmartModeStoppedTest, RunWithoutEverySizeLeavesTheLinksClipboardAndPathAlone) {
+    const std::optional<std::vector<std::int64_t>> answers[] = {std::nullopt, std::vector<std::int64_t>{1200}};
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer ? "one size for two lines" : "stopped");
+        FakeWindow window;
+        IncompletePictureSizes sizes(answer);
+        window.smart_checked = true;
+        const Text links(lines({link(1), link(2)}));
+        window.put(EditBox::编辑框1, Text(rows({page(1), page(2)})));
+        window.put(EditBox::编辑框2, links);
+        window.put(EditBox::编辑框_路径, Text(kPicturePath));
+        sizes.local = {{local(1), 1200}, {local(2), 3400}};
+
+        replace_and_copy(window, sizes);
+
+        EXPECT_THAT(window.clipboard_writes, IsEmpty());
+        EXPECT_THAT(window.status_writes, IsEmpty());
+        EXPECT_EQ(window.text(EditBox::编辑框2), links);
+        EXPECT_THAT(window.path_writes, ElementsAre(Text("/work/images/page_")));
+        // The first sweep ran; no link took a marker.
+        EXPECT_EQ(window.text(EditBox::编辑框1), Text(rows({"zoquat1200", "zoquat3400"})));
+    }
+}
+
+}  // namespace
+}  // namespace kelvane
