@@ -118,6 +118,11 @@ size_t take_piece(char* data, size_t /*size*/, size_t count, void* user) noexcep
     return count;
 }
 
+// libcurl's progress callback: a non-zero answer aborts the transfer.
+int check_cancel(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
+    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
 // Transfer results after which the bytes received so far are the answer: a
 // complete transfer, or one that broke off while the body was arriving.
 bool keeps_body(CURLcode code) {
@@ -213,13 +218,20 @@ bool perform_get(const Text& link, const HttpOptions& options, Download& downloa
     check(curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L));
     check(curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L));
     check(curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReadSize));
-    check(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 1L));
+    if (options.cancel != nullptr) {
+        check(curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &check_cancel));
+        check(curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(options.cancel)));
+        check(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L));
+    } else {
+        check(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 1L));
+    }
     check(curl_easy_setopt(h, CURLOPT_HEADER, 0L));
     check(curl_easy_setopt(h, CURLOPT_VERBOSE, 0L));
     check(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &take_piece));
     check(curl_easy_setopt(h, CURLOPT_WRITEDATA, &download));
     if (!ok) return false;
 
+    if (options.cancel != nullptr && options.cancel->load()) return false;
     return keeps_body(curl_easy_perform(h));
 }
 

@@ -2,6 +2,7 @@
 // One-shot HTTP GET of an uploaded picture link, with libcurl. Safe to call
 // from several threads at once; nothing here throws.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -26,6 +27,10 @@ struct HttpOptions {
     // PEM file of trusted certificate authorities in place of the system's
     // store; empty for the system's store.
     std::string ca_bundle;
+    // When set, the download gives up once the flag turns true (within about
+    // a second while the server is silent) and gives nothing. Must outlive
+    // the call.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // The absolute URL requested for `link`: leading and trailing spaces and
