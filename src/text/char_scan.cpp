@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kelvane::char_scan {
 namespace {
 
@@ -55,7 +59,7 @@ bool is_boundary(const char* data, std::size_t boundary, std::size_t pos) {
     while (run_end - boundary >= kWordBytes) {
         const Word ascii = ~load(data + run_end - kWordBytes) & kHighBits;
         if (ascii != 0) {
-            // The highest ASCII byte of the word: 7 - index of the top marked byte.
+            // The run begins right after the word's last ASCII byte.
             const std::size_t run_start = run_end - static_cast<std::size_t>(std::countl_zero(ascii)) / 8;
             return (pos - run_start) % 2 == 0;
         }
@@ -65,11 +69,72 @@ bool is_boundary(const char* data, std::size_t boundary, std::size_t pos) {
     return (pos - run_end) % 2 == 0;
 }
 
-template <bool Fold>
+// The first and last byte of a searched text, each with the case bit set
+// when folding: a candidate is an offset whose byte, and whose byte m - 1
+// further on, equal these after the same treatment. That is a superset of the
+// (folded) matches, each then checked in full.
+struct Ends {
+    unsigned char case_bit;
+    unsigned char first;
+    unsigned char last;
+};
+
+// Candidates among eight offsets, from plain integer operations.
+class WordCandidates {
+public:
+    static constexpr std::size_t kBytes = kWordBytes;
+
+    explicit WordCandidates(Ends ends)
+        : case_bits_(kEveryByte * ends.case_bit), firsts_(kEveryByte * ends.first), lasts_(kEveryByte * ends.last) {}
+
+    // Bit i set when offset i from `head` is a candidate; `tail` is head + m - 1.
+    unsigned operator()(const char* head, const char* tail) const {
+        return byte_bits(zero_bytes(((load(head) | case_bits_) ^ firsts_) | ((load(tail) | case_bits_) ^ lasts_)));
+    }
+
+private:
+    Word case_bits_;
+    Word firsts_;
+    Word lasts_;
+};
+
+#if defined(__SSE2__)
+// Candidates among 32 offsets, from SSE2 compares.
+class VectorCandidates {
+public:
+    static constexpr std::size_t kBytes = 32;
+
+    explicit VectorCandidates(Ends ends)
+        : case_bits_(_mm_set1_epi8(static_cast<char>(ends.case_bit))),
+          firsts_(_mm_set1_epi8(static_cast<char>(ends.first))),
+          lasts_(_mm_set1_epi8(static_cast<char>(ends.last))) {}
+
+    unsigned operator()(const char* head, const char* tail) const {
+        return half(head, tail) | half(head + 16, tail + 16) << 16;
+    }
+
+private:
+    unsigned half(const char* head, const char* tail) const {
+        const __m128i h = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(head)), case_bits_);
+        const __m128i t = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tail)), case_bits_);
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(h, firsts_),
+                                                                     _mm_cmpeq_epi8(t, lasts_))));
+    }
+
+    __m128i case_bits_;
+    __m128i firsts_;
+    __m128i lasts_;
+};
+#endif
+
+template <bool Fold, typename Candidates>
 std::size_t find_from(std::string_view bytes, std::size_t from, std::string_view what) {
     const char* data = bytes.data();
     const std::size_t m = what.size();
     const std::size_t last = bytes.size() - m;  // the last offset where `what` fits
+    const Ends ends = {.case_bit = Fold ? 0x20 : 0,
+                       .first = static_cast<unsigned char>(what.front() | (Fold ? 0x20 : 0)),
+                       .last = static_cast<unsigned char>(what.back() | (Fold ? 0x20 : 0))};
 
     // A known boundary no later than the next candidate.
     std::size_t boundary = from;
@@ -81,40 +146,41 @@ std::size_t find_from(std::string_view bytes, std::size_t from, std::string_view
         return false;
     };
 
-    // Candidates are the offsets whose byte and whose byte m - 1 further on equal
-    // the first and last byte of `what`. Folding sets the case bit on both
-    // sides: a superset of the folded matches, each then checked in full.
-    const Word case_bits = Fold ? kCaseBits : 0;
-    const unsigned char case_bit = Fold ? 0x20 : 0;
-    const unsigned char first = static_cast<unsigned char>(what.front()) | case_bit;
-    const unsigned char final = static_cast<unsigned char>(what.back()) | case_bit;
-    const Word firsts = kEveryByte * first;
-    const Word finals = kEveryByte * final;
-
     std::size_t pos = from;
-    for (; pos + kWordBytes - 1 <= last; pos += kWordBytes) {
-        const Word head = load(data + pos);
-        const Word tail = load(data + pos + m - 1);
-        const Word candidates = zero_bytes(((head | case_bits) ^ firsts) | ((tail | case_bits) ^ finals));
-        for (unsigned rest = byte_bits(candidates); rest != 0; rest &= rest - 1) {
+    const Candidates candidates(ends);
+    for (; pos + Candidates::kBytes - 1 <= last; pos += Candidates::kBytes) {
+        for (unsigned rest = candidates(data + pos, data + pos + m - 1); rest != 0; rest &= rest - 1) {
             const std::size_t at = pos + static_cast<std::size_t>(std::countr_zero(rest));
             if (accept(at)) return at;
         }
     }
     for (; pos <= last; ++pos) {
-        if ((static_cast<unsigned char>(data[pos]) | case_bit) == first &&
-            (static_cast<unsigned char>(data[pos + m - 1]) | case_bit) == final && accept(pos)) {
+        if ((static_cast<unsigned char>(data[pos]) | ends.case_bit) == ends.first &&
+            (static_cast<unsigned char>(data[pos + m - 1]) | ends.case_bit) == ends.last && accept(pos)) {
             return pos;
         }
     }
     return npos;
 }
 
+template <typename Candidates>
+std::size_t find_with(std::string_view bytes, std::size_t from, std::string_view what, bool fold) {
+    if (what.empty() || from >= bytes.size() || bytes.size() - from < what.size()) return npos;
+    return fold ? find_from<true, Candidates>(bytes, from, what) : find_from<false, Candidates>(bytes, from, what);
+}
+
 }  // namespace
 
 std::size_t find(std::string_view bytes, std::size_t from, std::string_view what, bool fold) {
-    if (what.empty() || from >= bytes.size() || bytes.size() - from < what.size()) return npos;
-    return fold ? find_from<true>(bytes, from, what) : find_from<false>(bytes, from, what);
+#if defined(__SSE2__)
+    return find_with<VectorCandidates>(bytes, from, what, fold);
+#else
+    return find_with<WordCandidates>(bytes, from, what, fold);
+#endif
+}
+
+std::size_t find_by_words(std::string_view bytes, std::size_t from, std::string_view what, bool fold) {
+    return find_with<WordCandidates>(bytes, from, what, fold);
 }
 
 std::optional<std::string_view> split_member(std::string_view bytes, std::string_view delimiter,
@@ -123,7 +189,11 @@ std::optional<std::string_view> split_member(std::string_view bytes, std::string
     if (delimiter.empty()) return index == 0 ? std::optional(bytes) : std::nullopt;
     std::size_t member_start = 0;
     for (std::size_t member = 0;; ++member) {
-        const std::size_t found = find(bytes, member_start, delimiter, false);
+        // Empty members, such as the lines sequence mode has already used,
+        // are told at a glance: the scan's first byte is always a boundary.
+        const std::size_t found = bytes.substr(member_start).starts_with(delimiter)
+                                      ? member_start
+                                      : find(bytes, member_start, delimiter, false);
         if (found == npos) {
             // The rest after the last delimiter is a member only when not empty.
             if (member == index && member_start < bytes.size()) return bytes.substr(member_start);

@@ -114,20 +114,22 @@ Text replace_text(const Text& text, const Text& what, const std::optional<Text>&
     std::string_view insert = replacement ? std::string_view(replacement->bytes()) : std::string_view();
     bool fold = !case_sensitive;
 
+    std::size_t pos = static_cast<std::size_t>(s);
+    std::size_t found = char_scan::find(bytes, pos, needle, fold);
+    if (found == char_scan::npos) return text;
+
     // Everything before the start, then unmatched stretches copied whole
     // between the replacements; the rest goes in one piece once the count is
     // used up or nothing more is found.
     std::string out;
     out.reserve(bytes.size() + (insert.size() > needle.size() ? insert.size() - needle.size() : 0));
-    std::size_t pos = static_cast<std::size_t>(s);
     out.append(bytes.substr(0, pos));
-    while (true) {
-        std::size_t found = char_scan::find(bytes, pos, needle, fold);
-        if (found == char_scan::npos) break;
+    while (found != char_scan::npos) {
         out.append(bytes.substr(pos, found - pos));
         out.append(insert);
         pos = found + needle.size();
         if (!unlimited && --remaining == 0) break;
+        found = char_scan::find(bytes, pos, needle, fold);
     }
     out.append(bytes.substr(pos));
     return Text(out);

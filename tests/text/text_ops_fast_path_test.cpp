@@ -141,7 +141,7 @@ public:
             switch (below(6)) {
                 case 0: out += recased(what); break;
                 case 1: if (!what.empty()) out += what.front(); break;
-                case 2: out += std::string(static_cast<std::size_t>(below(40)), chance(50) ? 'a' : 'b'); break;
+                case 2: out += std::string(static_cast<std::size_t>(below(70)), chance(50) ? 'a' : 'b'); break;
                 default: out += piece(4); break;
             }
         }
@@ -161,6 +161,19 @@ std::vector<std::optional<std::int32_t>> starts_for(const Text& text) {
     return starts;
 }
 
+// find_text, and the scan under it with either candidate filter: the widest
+// the machine has (which find_text uses) and integer words.
+void expect_find_agrees(const Text& text, const Text& what, std::optional<std::int32_t> start, bool ignore_case) {
+    const std::int32_t expected = reference::find_text(text, what, start, ignore_case);
+    SCOPED_TRACE(shown(text) + " for " + shown(what) + " from " + (start ? std::to_string(*start) : "omitted") +
+                 (ignore_case ? " ignoring case" : ""));
+    ASSERT_EQ(find_text(text, what, start, ignore_case), expected);
+    if (what.empty()) return;
+    const std::size_t offset = expected == -1 ? char_scan::npos : static_cast<std::size_t>(expected - 1);
+    ASSERT_EQ(char_scan::find(text.bytes(), reference::from(start), what.bytes(), ignore_case), offset);
+    ASSERT_EQ(char_scan::find_by_words(text.bytes(), reference::from(start), what.bytes(), ignore_case), offset);
+}
+
 TEST(TextOpsFastPath, FindTextAgreesWithByteScanFromEveryStart) {
     TextMaker maker(1);
     for (int round = 0; round < 3000; ++round) {
@@ -168,10 +181,7 @@ TEST(TextOpsFastPath, FindTextAgreesWithByteScanFromEveryStart) {
         const Text text(maker.text_with(what.bytes(), 12));
         for (const auto& start : starts_for(text)) {
             for (bool ignore_case : {false, true}) {
-                ASSERT_EQ(find_text(text, what, start, ignore_case),
-                          reference::find_text(text, what, start, ignore_case))
-                    << shown(text) << " for " << shown(what) << " from " << start.value_or(-99)
-                    << (ignore_case ? " ignoring case" : "");
+                ASSERT_NO_FATAL_FAILURE(expect_find_agrees(text, what, start, ignore_case));
             }
         }
     }
@@ -259,22 +269,20 @@ TEST(SplitMember, IsTheSameMemberAsSplitText) {
     }
 }
 
-// Long texts: a match sits at every offset of an eight-byte word, after ASCII
-// runs and after double-byte characters of either parity, so the word loop,
-// its carry from word to word and the byte-by-byte tail all meet it.
+// A match sits at every offset of a 32-byte block, after ASCII runs and after
+// double-byte characters of either parity, so the block loops and the
+// byte-by-byte tail all meet it, on and off character boundaries.
 TEST(TextOpsFastPath, MatchesAtEveryWordOffsetAfterEveryPrefix) {
     const std::string prefixes[] = {"", "\xB0", "\xB0\xA1", "\x81" "a", "\xB0\xB0\xB0", "\x80\x80\x80\x80"};
     const std::string whats[] = {"page", "\xA1" "a", "a"};
     for (const std::string& prefix : prefixes) {
         for (const std::string& what : whats) {
-            for (std::size_t filler = 0; filler < 40; ++filler) {
+            for (std::size_t filler = 0; filler < 70; ++filler) {
                 for (std::size_t after = 0; after < 10; ++after) {
                     const Text text(prefix + std::string(filler, 'q') + "\xB0" + what + std::string(after, 'Q') +
                                     what + std::string(after, 'z'));
                     for (bool ignore_case : {false, true}) {
-                        ASSERT_EQ(find_text(text, Text(what), 1, ignore_case),
-                                  reference::find_text(text, Text(what), 1, ignore_case))
-                            << shown(text) << " for " << shown(Text(what));
+                        ASSERT_NO_FATAL_FAILURE(expect_find_agrees(text, Text(what), 1, ignore_case));
                         ASSERT_EQ(replace_text(text, Text(what), Text("-"), 1, std::nullopt, !ignore_case),
                                   reference::replace_text(text, Text(what), Text("-"), 1, std::nullopt,
                                                           !ignore_case))
