@@ -1,0 +1,167 @@
+#pragma once
+// An HTTP/1.0 server on 127.0.0.1 for many clients at once, running from
+// construction to destruction: a listen backlog of 128 and a thread per
+// connection, so that no connection waits to be accepted. Each request is
+// answered after a fixed delay with the body the test gives for its target,
+// and the server counts how many requests wait for their answer at once.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace kelvane::testing {
+
+class PictureServer {
+public:
+    // The body for a request target such as "/p1.jpg"; nothing to close the
+    // connection without an answer.
+    using Bodies = std::function<std::optional<std::string>(std::string_view target)>;
+
+    PictureServer(Bodies bodies, std::chrono::milliseconds delay) : bodies_(std::move(bodies)), delay_(delay) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (listener_ < 0) return;
+        const int reuse = 1;
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = 0;
+        ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 128) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            return;
+        }
+        port_ = ntohs(address.sin_port);
+        acceptor_ = std::thread([this] { accept_all(); });
+    }
+
+    ~PictureServer() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        stopped_.notify_all();
+        if (acceptor_.joinable()) acceptor_.join();
+        // No thread is added once the acceptor has ended.
+        for (std::thread& thread : connections_) thread.join();
+        if (listener_ >= 0) ::close(listener_);
+    }
+
+    PictureServer(const PictureServer&) = delete;
+    PictureServer& operator=(const PictureServer&) = delete;
+
+    int port() const { return port_; }
+    std::string url(std::string_view target) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + std::string(target);
+    }
+
+    // Connections accepted so far.
+    int connections() const { return accepted_; }
+    // The most requests that waited for their answer at the same time. Each
+    // one is a transfer the client had in flight, since a transfer cannot end
+    // before its answer starts.
+    int most_waiting() const { return most_waiting_; }
+    // Request targets in the order they arrived.
+    std::vector<std::string> targets() const {
+        const std::lock_guard lock(mutex_);
+        return targets_;
+    }
+
+private:
+    void accept_all() {
+        while (!stopping()) {
+            pollfd ready{listener_, POLLIN, 0};
+            if (::poll(&ready, 1, 20) <= 0) continue;
+            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) continue;
+            ++accepted_;
+            const std::lock_guard lock(mutex_);
+            connections_.emplace_back([this, fd] {
+                answer(fd);
+                ::close(fd);
+            });
+        }
+    }
+
+    void answer(int fd) {
+        const std::string head = read_head(fd);
+        const std::size_t space = head.find(' ');
+        const std::string target =
+            space == std::string::npos ? std::string() : head.substr(space + 1, head.find(' ', space + 1) - space - 1);
+        {
+            const std::lock_guard lock(mutex_);
+            targets_.push_back(target);
+        }
+        const int waiting = ++waiting_;
+        int most = most_waiting_;
+        while (waiting > most && !most_waiting_.compare_exchange_weak(most, waiting)) {
+        }
+        {
+            std::unique_lock lock(mutex_);
+            stopped_.wait_for(lock, delay_, [this] { return stopping_; });
+        }
+        --waiting_;
+        const std::optional<std::string> body = bodies_(target);
+        if (!body) return;
+        const std::string response = "HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " +
+                                     std::to_string(body->size()) + "\r\nConnection: close\r\n\r\n" + *body;
+        std::string_view rest(response);
+        while (!rest.empty()) {
+            const ssize_t sent = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
+            if (sent <= 0) return;
+            rest.remove_prefix(static_cast<std::size_t>(sent));
+        }
+        ::shutdown(fd, SHUT_WR);
+    }
+
+    // Up to the blank line that ends the head, for at most two seconds.
+    static std::string read_head(int fd) {
+        std::string head;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (head.find("\r\n\r\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            pollfd readable{fd, POLLIN, 0};
+            if (::poll(&readable, 1, 20) <= 0) continue;
+            char buffer[4096];
+            const ssize_t received = ::recv(fd, buffer, sizeof buffer, 0);
+            if (received <= 0) break;
+            head.append(buffer, static_cast<std::size_t>(received));
+        }
+        return head;
+    }
+
+    bool stopping() const {
+        const std::lock_guard lock(mutex_);
+        return stopping_;
+    }
+
+    Bodies bodies_;
+    std::chrono::milliseconds delay_;
+    int listener_ = -1;
+    int port_ = -1;
+    std::thread acceptor_;
+    mutable std::mutex mutex_;
+    std::condition_variable stopped_;
+    bool stopping_ = false;
+    std::vector<std::thread> connections_;
+    std::vector<std::string> targets_;
+    std::atomic<int> accepted_{0};
+    std::atomic<int> waiting_{0};
+    std::atomic<int> most_waiting_{0};
+};
+
+}  // namespace kelvane::testing
