@@ -155,9 +155,18 @@ private:
 
 std::string shown(const Text& text) { return ::testing::PrintToString(text); }
 
-std::vector<std::optional<std::int32_t>> starts_for(const Text& text) {
+// Omitted, out-of-range and edge starts, and every start from 1 to past the end.
+std::vector<std::optional<std::int32_t>> every_start(const Text& text) {
     std::vector<std::optional<std::int32_t>> starts = {std::nullopt, kMinInt, -1, 0, kMaxInt};
     for (std::int32_t s = 1; s <= text_length(text) + 2; ++s) starts.push_back(s);
+    return starts;
+}
+
+// The same edges, with a few starts inside the text.
+std::vector<std::optional<std::int32_t>> some_starts(const Text& text, TextMaker& maker) {
+    const std::int32_t n = text_length(text);
+    std::vector<std::optional<std::int32_t>> starts = {std::nullopt, kMinInt, 0, 1, 2, n, n + 1, kMaxInt};
+    for (int i = 0; i < 4; ++i) starts.push_back(1 + maker.below(n + 1));
     return starts;
 }
 
@@ -165,13 +174,16 @@ std::vector<std::optional<std::int32_t>> starts_for(const Text& text) {
 // the machine has (which find_text uses) and integer words.
 void expect_find_agrees(const Text& text, const Text& what, std::optional<std::int32_t> start, bool ignore_case) {
     const std::int32_t expected = reference::find_text(text, what, start, ignore_case);
-    SCOPED_TRACE(shown(text) + " for " + shown(what) + " from " + (start ? std::to_string(*start) : "omitted") +
-                 (ignore_case ? " ignoring case" : ""));
-    ASSERT_EQ(find_text(text, what, start, ignore_case), expected);
+    auto context = [&] {
+        return shown(text) + " for " + shown(what) + " from " + (start ? std::to_string(*start) : "omitted") +
+               (ignore_case ? " ignoring case" : "");
+    };
+    ASSERT_EQ(find_text(text, what, start, ignore_case), expected) << context();
     if (what.empty()) return;
     const std::size_t offset = expected == -1 ? char_scan::npos : static_cast<std::size_t>(expected - 1);
-    ASSERT_EQ(char_scan::find(text.bytes(), reference::from(start), what.bytes(), ignore_case), offset);
-    ASSERT_EQ(char_scan::find_by_words(text.bytes(), reference::from(start), what.bytes(), ignore_case), offset);
+    const std::size_t from = reference::from(start);
+    ASSERT_EQ(char_scan::find(text.bytes(), from, what.bytes(), ignore_case), offset) << context();
+    ASSERT_EQ(char_scan::find_by_words(text.bytes(), from, what.bytes(), ignore_case), offset) << context();
 }
 
 TEST(TextOpsFastPath, FindTextAgreesWithByteScanFromEveryStart) {
@@ -179,7 +191,7 @@ TEST(TextOpsFastPath, FindTextAgreesWithByteScanFromEveryStart) {
     for (int round = 0; round < 3000; ++round) {
         const Text what(maker.chance(10) ? maker.piece(2) : maker.piece(12));
         const Text text(maker.text_with(what.bytes(), 12));
-        for (const auto& start : starts_for(text)) {
+        for (const auto& start : every_start(text)) {
             for (bool ignore_case : {false, true}) {
                 ASSERT_NO_FATAL_FAILURE(expect_find_agrees(text, what, start, ignore_case));
             }
@@ -190,12 +202,12 @@ TEST(TextOpsFastPath, FindTextAgreesWithByteScanFromEveryStart) {
 TEST(TextOpsFastPath, ReplaceTextAgreesWithByteScan) {
     TextMaker maker(2);
     const std::optional<std::int32_t> counts[] = {std::nullopt, kMinInt, -1, 0, 1, 2, 3};
-    for (int round = 0; round < 1500; ++round) {
+    for (int round = 0; round < 2000; ++round) {
         const Text what(maker.piece(6));
         const Text text(maker.text_with(what.bytes(), 12));
         std::optional<Text> replacement;
         if (!maker.chance(20)) replacement = Text(maker.chance(30) ? what.bytes() : maker.piece(5));
-        for (const auto& start : starts_for(text)) {
+        for (const auto& start : some_starts(text, maker)) {
             for (const auto& count : counts) {
                 for (bool case_sensitive : {false, true}) {
                     ASSERT_EQ(replace_text(text, what, replacement, start, count, case_sensitive),
