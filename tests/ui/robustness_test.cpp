@@ -1,0 +1,291 @@
+// The window under conditions a user does not choose: characters outside
+// GBK, a clipboard that refuses, a preview nobody can write, pictures that
+// are gone by the time of the run, and very large input.
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "platform/http_test_support.h"
+#include "platform/local_http_server.h"
+#include "platform/measured_picture_sizes.h"
+#include "platform/picture_box.h"
+#include "ui/window_fixture.h"
+
+namespace kelvane::testing {
+namespace {
+
+const char* const kGrinning = "\xF0\x9F\x98\x80";    // U+1F600, four bytes in GB18030: 94 39 FC 36
+const char* const kExtensionB = "\xF0\xA0\x80\x80";  // U+20000, four bytes in GB18030: 95 32 82 36
+
+std::string file_bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Joins UTF-8 pieces; keeps the character constants readable in the cases.
+std::string u8(std::initializer_list<std::string> pieces) {
+    std::string joined;
+    for (const std::string& piece : pieces) joined += piece;
+    return joined;
+}
+
+QString with_crlf(QString text) { return text.replace(u'\n', QStringLiteral("\r\n")); }
+
+// The controls of a window the test made itself, found by their object names.
+class Controls {
+public:
+    explicit Controls(MainWindow& window) : window_(window) {}
+
+    void click(const char* name) {
+        auto* button = window_.findChild<QAbstractButton*>(qs(name));
+        ASSERT_NE(button, nullptr) << name;
+        button->click();
+    }
+    void paste(const char* box, const std::string& utf8) {
+        auto* edit = window_.findChild<QPlainTextEdit*>(qs(box));
+        ASSERT_NE(edit, nullptr) << box;
+        edit->setPlainText(QString::fromStdString(utf8));
+    }
+    QString shown(const char* box) {
+        auto* edit = window_.findChild<QPlainTextEdit*>(qs(box));
+        return edit ? edit->toPlainText() : QString();
+    }
+    QString pane(int index) {
+        auto* bar = window_.findChild<StatusBar*>(qs("状态条1"));
+        return bar && bar->pane(index) ? bar->pane(index)->text() : QString();
+    }
+    QString path_box() {
+        auto* box = window_.findChild<QLineEdit*>(qs("编辑框_路径"));
+        return box ? box->text() : QString();
+    }
+
+private:
+    MainWindow& window_;
+};
+
+// ---------------------------------------------------------------------------
+// Characters outside GBK go through both modes, the clipboard and the
+// preview unchanged.
+
+using OutsideGbk = WindowTest;
+
+TEST_F(OutsideGbk, SequenceModeKeepsThemInCodeLinksAndClipboard) {
+    const std::string code = u8({"<p>", kGrinning, " 表情 ", kExtensionB, "</p>\n",
+                                 "<img src=\"images/", kGrinning, "_01.jpg\" alt=\"", kExtensionB, "\">\n",
+                                 "<img src=\"images/", kExtensionB, "_02.jpg\">"});
+    const std::string first = u8({"http://img.example.com/", kGrinning, "/a.jpg"});
+    const std::string second = u8({"http://img.example.com/", kExtensionB, ".jpg?", kGrinning, "=1"});
+    const QString expected = QString::fromStdString(
+        u8({"<p>", kGrinning, " 表情 ", kExtensionB, "</p>\n", "<img src=\"", first, "\" alt=\"", kExtensionB,
+            "\">\n", "<img src=\"", second, "\">"}));
+    click("单选框2");
+    paste("编辑框1", QString::fromStdString(code));
+    paste("编辑框2", QString::fromStdString(first + "\n" + second));
+
+    click("按钮2");
+
+    EXPECT_EQ(pane(1), qs("替换完成并已复制..."));
+    EXPECT_EQ(shown("编辑框1"), expected);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), with_crlf(expected));
+    EXPECT_EQ(window_.text(EditBox::编辑框2), Text("\r\n"));
+}
+
+TEST_F(OutsideGbk, SmartModeKeepsThemInPathsCodeLinksAndClipboard) {
+    // The picked picture's folder and name hold them too.
+    const std::string prefix = u8({"/pics/", kGrinning, "/", kExtensionB, "_"});
+    const std::string small = u8({"http://img.example.com/", kExtensionB, ".jpg"});
+    const std::string large = u8({"http://img.example.com/", kGrinning, ".jpg"});
+    sizes_.local = {{text_from_utf8(prefix + "01.jpg").bytes(), 1500},
+                    {text_from_utf8(prefix + "02.jpg").bytes(), 4700}};
+    sizes_.links = {{text_from_utf8(large).bytes(), 4700}, {text_from_utf8(small).bytes(), 1500}};
+    script_chooser({text_from_utf8(prefix + "01.jpg")});
+    paste("编辑框1", QString::fromStdString(u8({"<p>", kExtensionB, "</p><img src=\"images/", kGrinning,
+                                                 "_01.jpg\"><img src=\"images/", kExtensionB, "_02.jpg\">"})));
+    click("超级按钮1");
+    ASSERT_EQ(path_box(), QString::fromStdString(prefix + "01.jpg"));
+    paste("编辑框2", QString::fromStdString(large + "\n" + small));
+
+    click("按钮2");
+
+    const QString expected = QString::fromStdString(
+        u8({"<p>", kExtensionB, "</p><img src=\"", small, "\"><img src=\"", large, "\">"}));
+    EXPECT_EQ(pane(1), qs("替换完成并已复制..."));
+    EXPECT_EQ(shown("编辑框1"), expected);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+    EXPECT_EQ(shown("编辑框2"), QString());
+}
+
+TEST_F(OutsideGbk, PreviewHoldsTheirGb18030Bytes) {
+    const std::string code = u8({"<p>", kGrinning, kExtensionB, "</p>\n<img alt=\"", kGrinning, "\">"});
+    paste("编辑框1", QString::fromStdString(code));
+
+    click("按钮4");
+
+    const std::string bytes = file_bytes(preview_folder_.path() / "yl.html");
+    EXPECT_EQ(bytes, "<p>\x94\x39\xFC\x36\x95\x32\x82\x36</p>\r\n<img alt=\"\x94\x39\xFC\x36\">");
+    EXPECT_EQ(text_to_utf8(Text(bytes)), u8({"<p>", kGrinning, kExtensionB, "</p>\r\n<img alt=\"", kGrinning, "\">"}));
+    EXPECT_EQ(pane(1), qs("已打开默认浏览器预览效果，请观察弹出多页..."));
+}
+
+// ---------------------------------------------------------------------------
+// A clipboard that refuses the text: every command ends as usual, with its
+// message, and the clipboard keeps what it held.
+
+class RefusingClipboard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        window_.show();
+    }
+
+    TablePictureSizes sizes_;
+    ScratchFolder preview_folder_;
+    std::vector<Text> offered_;  // every text handed to the clipboard
+    MainWindow window_{WindowServices{
+        .picture_sizes = sizes_,
+        .choose_file = [](const Text&) { return std::optional<Text>(Text("/pics/page_01.jpg")); },
+        .preview_folder = text_from_utf8(preview_folder_.path().string()),
+        .open_file = [](const Text&) {},
+        .set_clipboard_text =
+            [this](const Text& text) {
+                offered_.push_back(text);
+                return false;
+            },
+    }};
+    Controls controls_{window_};
+};
+
+TEST_F(RefusingClipboard, CommandsEndWithTheirUsualMessage) {
+    const std::string code = "<img src=\"images/page_01.jpg\"><img src=\"images/page_02.jpg\">";
+    const std::string replaced = "<img src=\"http://img.example.com/1.jpg\"><img src=\"http://img.example.com/2.jpg\">";
+    sizes_.local = {{"/pics/page_01.jpg", 100}, {"/pics/page_02.jpg", 200}};
+    sizes_.links = {{"http://img.example.com/1.jpg", 100}, {"http://img.example.com/2.jpg", 200}};
+    struct Case {
+        const char* name;
+        std::function<void(Controls&)> prepare;
+        const char* button;
+        const char* message;
+        std::string offered;
+    };
+    const Case cases[] = {
+        {"copy", [](Controls&) {}, "按钮3", "已复制...", code},
+        {"sequence mode",
+         [](Controls& c) {
+             c.click("单选框2");
+             c.paste("编辑框2", "http://img.example.com/1.jpg\nhttp://img.example.com/2.jpg");
+         },
+         "按钮2", "替换完成并已复制...", replaced},
+        {"smart mode",
+         [](Controls& c) {
+             c.click("单选框1");
+             c.click("超级按钮1");
+             c.paste("编辑框2", "http://img.example.com/2.jpg\nhttp://img.example.com/1.jpg");
+         },
+         "按钮2", "替换完成并已复制...", replaced},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        offered_.clear();
+        controls_.paste("编辑框1", code);
+        c.prepare(controls_);
+
+        controls_.click(c.button);
+
+        EXPECT_EQ(controls_.pane(1), qs(c.message));
+        EXPECT_EQ(offered_, std::vector<Text>{Text(c.offered)});
+        EXPECT_EQ(window_.text(EditBox::编辑框1), Text(c.offered));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A preview that cannot be written anywhere: the message is shown and the
+// opener still gets the preview's path.
+
+TEST(UnwritablePreview, FolderInTheWayOfThePageAndNoCache) {
+    ScratchFolder scratch;
+    const std::string folder = scratch.file("program");
+    std::filesystem::create_directories(folder + "/yl.html/inside");  // a folder where the page belongs
+    { std::ofstream(scratch.file("plain.txt")) << "a file, not a folder"; }
+    TablePictureSizes sizes;
+    std::vector<Text> opened;
+    MainWindow window(WindowServices{
+        .picture_sizes = sizes,
+        .preview_folder = text_from_utf8(folder),
+        .preview_fallback_folder = text_from_utf8(scratch.file("plain.txt") + "/cache"),
+        .open_file = [&opened](const Text& target) { opened.push_back(target); },
+    });
+    Controls controls(window);
+    controls.paste("编辑框1", "<p>中文</p>");
+
+    controls.click("按钮4");
+
+    EXPECT_EQ(opened, std::vector<Text>{text_from_utf8(folder + "/yl.html")});
+    EXPECT_EQ(controls.pane(1), qs("已打开默认浏览器预览效果，请观察弹出多页..."));
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/yl.html/inside"));
+    EXPECT_EQ(file_bytes(scratch.file("plain.txt")), "a file, not a folder");
+}
+
+// ---------------------------------------------------------------------------
+// Smart mode with real files and downloads, after the picked picture and
+// another one were deleted: their srcs measure 0, and a link whose download
+// gives nothing measures 0 too and takes the first of those markers.
+
+TEST(DeletedPicture, RunEndsAndPairsByTheSizesThatRemain) {
+    bypass_proxy_for_loopback();
+    ScratchFolder folder;
+    const std::string picture = sample_bytes(5000);
+    // Had the deleted pictures been measured, they would pair with nothing.
+    const std::map<std::string, std::size_t> local_sizes = {
+        {"page_01.jpg", 777}, {"page_02.jpg", 5000}, {"page_03.jpg", 777}};
+    for (const auto& [name, size] : local_sizes) {
+        std::ofstream(folder.file(name), std::ios::binary) << picture.substr(0, size);
+    }
+    RawHttpServer server([&](RawConnection& connection) {
+        connection.send("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n" + picture);
+    });
+    ASSERT_GT(server.port(), 0);
+    const std::string uploaded = server.url("/uploaded.jpg");
+    const std::string unreachable = "http://127.0.0.1:" + std::to_string(closed_port()) + "/gone.jpg";
+
+    PictureBox box;
+    MeasuredPictureSizes sizes(box, fast_options());
+    MainWindow window(WindowServices{
+        .picture_sizes = sizes,
+        .choose_file = [&](const Text&) { return std::optional<Text>(text_from_utf8(folder.file("page_01.jpg"))); },
+        .open_file = [](const Text&) {},
+    });
+    window.show();
+    Controls controls(window);
+    controls.paste("编辑框1",
+                   "<img src=\"images/page_01.jpg\"><img src=\"images/page_02.jpg\"><img src=\"images/page_03.jpg\">");
+    controls.click("超级按钮1");
+    ASSERT_EQ(controls.path_box(), QString::fromStdString(folder.file("page_01.jpg")));
+    std::filesystem::remove(folder.file("page_01.jpg"));
+    std::filesystem::remove(folder.file("page_03.jpg"));
+    controls.paste("编辑框2", uploaded + "\n" + unreachable);
+
+    controls.click("按钮2");
+
+    const QString expected = QString::fromStdString("<img src=\"" + unreachable + "\"><img src=\"" + uploaded +
+                                                    "\"><img src=\"zoquat0\">");
+    EXPECT_EQ(controls.pane(1), qs("替换完成并已复制..."));
+    EXPECT_EQ(controls.shown("编辑框1"), expected);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
+    EXPECT_EQ(controls.shown("编辑框2"), QString());
+    EXPECT_EQ(controls.path_box(), QString());
+}
+
+}  // namespace
+}  // namespace kelvane::testing
