@@ -7,6 +7,7 @@
 //   control  4-7   raw start, 8-11 raw count (see pick_number)
 //   control 12-19  a raw 64-bit value for the number conversions
 //   fields         text, what, replacement, delimiter, other
+// The pattern matcher is checked with the one pattern smart mode uses.
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +19,8 @@
 #include <string_view>
 
 #include "fuzz_input.h"
+#include "text/encoding.h"
+#include "text/pattern_matcher.h"
 #include "text/scanning.h"
 #include "text/text_ops.h"
 
@@ -37,6 +40,7 @@ enum Option : std::uint32_t {
     kOmitIgnoreCase = 1u << 9,
     kBackIsQuote = 1u << 10,
     kDelimiterIsLineBreak = 1u << 11,
+    kMatchTailPattern = 1u << 12,  // slow (a regex per input), so not every time
 };
 
 // "#引号", the quote placeholder of text_between's markers, in GB18030.
@@ -266,6 +270,21 @@ void check_between(const Text& text, const Text& front, const Text& back, std::o
     FUZZ_CHECK(find_text(text, back_marker, inner, ignore) == inner + text_length(result));
 }
 
+// The numbered file-name tail that smart mode cuts out of paths and srcs: for
+// a text that survives conversion unchanged, the match is the subject's own
+// bytes at the reported offset.
+void check_tail_pattern(const Text& text, bool case_sensitive, bool global) {
+    PatternMatcher matcher;
+    FUZZ_CHECK(matcher.create("\\d{2,3}\\.\\D{3,3}", text, case_sensitive, true, global));
+    FUZZ_CHECK(matcher.match_count() >= 0 && (global || matcher.match_count() <= 1));
+    std::int32_t position = 0;
+    const Text tail = matcher.match_text(1, &position);
+    // Invalid sequences come back as U+FFFD, which may be longer than they were.
+    if (tail.empty() || text_from_wide(text_to_wide(text)) != text) return;
+    FUZZ_CHECK(position >= 0 && position + text_length(tail) <= text_length(text));
+    FUZZ_CHECK(mid_text(text, position + 1, text_length(tail)) == tail);
+}
+
 }  // namespace
 }  // namespace kelvane::fuzz
 
@@ -308,5 +327,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_count(text, what, has(kOmitCaseSensitive) ? std::nullopt : std::optional(case_sensitive));
     const Text back = has(kBackIsQuote) ? Text("\"") : delimiter_field;
     check_between(text, what, back, start, has(kOmitIgnoreCase) ? std::nullopt : std::optional(ignore_case));
+    if (has(kMatchTailPattern)) check_tail_pattern(text, case_sensitive, !has(kOmitMaxCount));
     return 0;
 }
