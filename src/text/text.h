@@ -11,6 +11,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kelvane {
@@ -23,6 +24,11 @@ public:
     Text(const char* bytes) : Text(std::string_view(bytes ? bytes : "")) {}  // NOLINT: implicit by design
     // From raw GB18030 bytes. Stops at the first zero byte.
     explicit Text(std::string_view bytes) : bytes_(bytes.substr(0, bytes.find('\0'))) {}
+    // Takes over a built byte string without copying it. Stops at the first zero byte.
+    explicit Text(std::string&& bytes) : bytes_(std::move(bytes)) {
+        const std::size_t zero = bytes_.find('\0');
+        if (zero != std::string::npos) bytes_.resize(zero);
+    }
 
     const std::string& bytes() const { return bytes_; }
     bool empty() const { return bytes_.empty(); }

@@ -132,7 +132,7 @@ Text replace_text(const Text& text, const Text& what, const std::optional<Text>&
         found = char_scan::find(bytes, pos, needle, fold);
     }
     out.append(bytes.substr(pos));
-    return Text(out);
+    return Text(std::move(out));
 }
 
 Text mid_text(const Text& text, std::int32_t start, std::int32_t count) {
@@ -172,7 +172,7 @@ Text concat_text(std::initializer_list<Text> parts) {
     std::string out;
     out.reserve(size);
     for (const Text& part : parts) out.append(part.bytes());
-    return Text(out);
+    return Text(std::move(out));
 }
 
 std::int32_t compare_text(const Text& a, const Text& b) {
@@ -230,7 +230,7 @@ Text to_text(double value) {
         if (magnitude.size() < 3) magnitude.insert(0, 3 - magnitude.size(), '0');
         out += magnitude;
     }
-    return Text(out);
+    return Text(std::move(out));
 }
 
 double to_number(const Text& text) {
