@@ -3,6 +3,7 @@
 // are gone by the time of the run, and very large input.
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -286,6 +287,76 @@ TEST(DeletedPicture, RunEndsAndPairsByTheSizesThatRemain) {
     EXPECT_EQ(controls.shown("编辑框2"), QString());
     EXPECT_EQ(controls.path_box(), QString());
 }
+
+// ---------------------------------------------------------------------------
+// Very large input through the window: every src replaced, nothing lost.
+
+// `front`, `number` in five digits, `back`.
+std::string numbered(const char* front, int number, const char* back) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%05d", number);
+    return front + std::string(digits) + back;
+}
+
+// One row of slice code, about a kilobyte in GB18030, whose src is `src`.
+std::string slice_row(int number, const std::string& src) {
+    std::string row = "<tr><td><img src=\"" + src + "\" width=\"750\" height=\"300\" alt=\"" +
+                      numbered("第", number, "张") + "\"></td><td>";
+    for (int i = 0; i < 78; ++i) row += "切片说明文字";
+    return row + "</td></tr>\n";
+}
+
+std::string link_of(int number) { return numbered("http://img.example.com/u/", number, ".jpg"); }
+
+class LargeInput : public WindowTest {
+protected:
+    // Sequence mode over `tags` rows of about a kilobyte each and as many links;
+    // prints how long the run took.
+    void replace_numbered_srcs(int tags) {
+        std::string code;
+        std::string expected;
+        std::string links;
+        for (int n = 1; n <= tags; ++n) {
+            code += slice_row(n, numbered("images/page_", n, ".jpg"));
+            expected += slice_row(n, link_of(n));
+            links += link_of(n) + (n < tags ? "\n" : "");
+        }
+        click("单选框2");
+        paste("编辑框1", QString::fromStdString(code));
+        paste("编辑框2", QString::fromStdString(links));
+        const std::size_t code_bytes = window_.text(EditBox::编辑框1).bytes().size();
+        ASSERT_GE(code_bytes, static_cast<std::size_t>(tags) * 1000);
+
+        const auto start = std::chrono::steady_clock::now();
+        click("按钮2");
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        std::cout << "[ measured ] sequence mode, " << tags << " tags in " << code_bytes
+                  << " bytes of code: " << elapsed.count() << " ms\n";
+
+        EXPECT_EQ(pane(1), qs("替换完成并已复制..."));
+        const QString shown_code = shown("编辑框1");
+        EXPECT_TRUE(shown_code == QString::fromStdString(expected)) << "the code differs from the expected rewrite";
+        for (const int n : {1, tags / 2, tags}) {
+            SCOPED_TRACE(n);
+            EXPECT_TRUE(shown_code.contains(QString::fromStdString("<img src=\"" + link_of(n) + "\"")));
+        }
+        EXPECT_TRUE(shown_code.endsWith(QString::fromStdString(slice_row(tags, link_of(tags)))));
+        EXPECT_FALSE(shown_code.contains(qs("images/page_")));
+        EXPECT_TRUE(QGuiApplication::clipboard()->text() == with_crlf(QString::fromStdString(expected)))
+            << "the clipboard differs from the expected rewrite";
+        std::string line_breaks;
+        for (int n = 1; n < tags; ++n) line_breaks += "\r\n";
+        EXPECT_TRUE(window_.text(EditBox::编辑框2) == Text(line_breaks))
+            << "编辑框2 should keep one line break per link but the last";
+    }
+};
+
+TEST_F(LargeInput, ThousandTagsInSequenceMode) { replace_numbered_srcs(1000); }
+
+// 10 MB of code: the window rewrites both edit boxes on every pass, so this
+// takes over a quarter of an hour; run it with --gtest_also_run_disabled_tests.
+TEST_F(LargeInput, DISABLED_TenThousandTagsInSequenceMode) { replace_numbered_srcs(10000); }
 
 }  // namespace
 }  // namespace kelvane::testing
