@@ -1,8 +1,11 @@
 #include "ui/main_window.h"
 
 #include <limits>
+#include <utility>
 
 #include <QButtonGroup>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QGuiApplication>
@@ -13,6 +16,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include "engine/replace_command.h"
 #include "platform/clipboard.h"
@@ -56,6 +60,61 @@ MultiLineEdit* make_edit(QWidget* parent, const QString& name, const Text& start
     set_edit_box_text(*box, start_text);
     return box;
 }
+
+bool is_close_key(const QKeyEvent& event) {
+    return event.key() == Qt::Key_Escape && event.modifiers() == Qt::NoModifier;
+}
+
+// What the user does with mouse, keyboard, pen, touch or drag and drop.
+bool is_user_input(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::InputMethod:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TouchCancel:
+        case QEvent::TabletPress:
+        case QEvent::TabletMove:
+        case QEvent::TabletRelease:
+        case QEvent::NativeGesture:
+        case QEvent::Gesture:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Marks a run and filters the application's input while it lasts.
+class RunScope {
+public:
+    RunScope(QObject& filter, bool& active) : filter_(filter), active_(active) {
+        active_ = true;
+        QCoreApplication::instance()->installEventFilter(&filter_);
+    }
+    ~RunScope() {
+        QCoreApplication::instance()->removeEventFilter(&filter_);
+        active_ = false;
+    }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+private:
+    QObject& filter_;
+    bool& active_;
+};
 
 void centre_on_screen(QWidget& window) {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -168,11 +227,32 @@ void MainWindow::connect_commands() {
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    if (is_close_key(*event)) {
         close();
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (run_active_) {
+        // The run ends early without its last writes; the window closes after it.
+        close_after_run_ = true;
+        picture_sizes_.stop();
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (!run_active_ || !is_user_input(event->type())) return QWidget::eventFilter(watched, event);
+    const auto* widget = qobject_cast<const QWidget*>(watched);
+    const bool ours = (widget != nullptr && widget->window() == this) ||
+                      (windowHandle() != nullptr && watched == static_cast<QObject*>(windowHandle()));
+    if (!ours) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress && is_close_key(*static_cast<const QKeyEvent*>(event))) close();
+    return true;
 }
 
 // Commands ------------------------------------------------------------------
@@ -240,7 +320,15 @@ void MainWindow::path_changed() {
 
 void MainWindow::clear_links() { set_text(EditBox::编辑框2, Text()); }
 
-void MainWindow::replace_and_copy() { kelvane::replace_and_copy(*this, picture_sizes_); }
+void MainWindow::replace_and_copy() {
+    if (run_active_) return;
+    {
+        RunScope run(*this, run_active_);
+        picture_sizes_.restart();
+        kelvane::replace_and_copy(*this, picture_sizes_);
+    }
+    if (std::exchange(close_after_run_, false)) close();
+}
 
 void MainWindow::write_picture_path(const Text& path) {
     set_line_box_text(*path_box_, path);

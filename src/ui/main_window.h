@@ -63,6 +63,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    // While a run lasts: drops the user's input to the window.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void create_controls();
@@ -82,6 +85,12 @@ private:
     // The one way a command writes 编辑框_路径: the write, then path_changed,
     // also when the text is unchanged.
     void write_picture_path(const Text& path);
+
+    // A replace-and-copy run handles events while it waits on its downloads.
+    // Meanwhile input to the window is dropped, and a close stops the run and
+    // waits for its end.
+    bool run_active_ = false;
+    bool close_after_run_ = false;
 
     PictureSizes& picture_sizes_;
     Text preview_folder_;

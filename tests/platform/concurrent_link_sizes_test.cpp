@@ -150,14 +150,16 @@ TEST_F(ConcurrentLinkSizesTest, SixteenTransfersAtOnceAndTheEventLoopRunsMeanwhi
 }
 
 TEST_F(ConcurrentLinkSizesTest, StopAbandonsTheRunUntilRestart) {
-    // Answers come after ten seconds, far later than the stop.
+    // Answers come after ten seconds, far later than the stop, and the
+    // default limits let a silent server keep a download for thirty.
     PictureServer slow(picture_bodies, 10s);
     ASSERT_GT(slow.port(), 0);
     const TextArray links = links_to(slow);
-    QTimer::singleShot(200, [this] { sizes_.stop(); });
+    MeasuredPictureSizes patient(box_);
+    QTimer::singleShot(200, [&patient] { patient.stop(); });
 
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(sizes_.link_sizes(links, {}), std::nullopt);
+    EXPECT_EQ(patient.link_sizes(links, {}), std::nullopt);
     EXPECT_LT(since(start), 3s) << "transfers in flight give up";
     EXPECT_LE(slow.connections(), 16) << "no download starts after the stop";
 
@@ -167,16 +169,16 @@ TEST_F(ConcurrentLinkSizesTest, StopAbandonsTheRunUntilRestart) {
     const Text file = text_from_utf8(folder.file("page_01.jpg"));
     int shown = 0;
     const auto show = [&shown] { ++shown; };
-    EXPECT_EQ(sizes_.local_size_in_run(file, show), 0);
-    EXPECT_EQ(sizes_.link_sizes(links, {}), std::nullopt);
+    EXPECT_EQ(patient.local_size_in_run(file, show), 0);
+    EXPECT_EQ(patient.link_sizes(links, {}), std::nullopt);
     EXPECT_EQ(shown, 0);
 
-    sizes_.restart();
-    EXPECT_EQ(sizes_.local_size_in_run(file, show), 1234);
+    patient.restart();
+    EXPECT_EQ(patient.local_size_in_run(file, show), 1234);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(box_.picture(), Bytes(std::string(1234, 'x')));
     PictureServer quick(picture_bodies, 0ms);
-    const std::optional<std::vector<std::int64_t>> sizes = sizes_.link_sizes({Text(quick.url("/p1.jpg"))}, {});
+    const std::optional<std::vector<std::int64_t>> sizes = patient.link_sizes({Text(quick.url("/p1.jpg"))}, {});
     ASSERT_TRUE(sizes.has_value());
     EXPECT_THAT(*sizes, ElementsAreArray({static_cast<std::int64_t>(picture_size(1))}));
 }

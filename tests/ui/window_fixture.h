@@ -46,7 +46,10 @@ inline QString qs(const char* utf8) { return QString::fromUtf8(utf8); }
 
 class WindowTest : public ::testing::Test {
 protected:
-    WindowTest() { window_.show(); }
+    WindowTest() : WindowTest(sizes_) {}
+    // A window that measures with `picture_sizes` in place of sizes_; it must
+    // outlive the window.
+    explicit WindowTest(PictureSizes& picture_sizes) : window_(services(picture_sizes)) { window_.show(); }
 
     // The next answers of the file chooser, in order; an empty script answers Cancel.
     void script_chooser(std::initializer_list<std::optional<Text>> answers) {
@@ -111,19 +114,24 @@ protected:
     std::deque<std::optional<Text>> chooser_answers_;
     std::vector<Text> chooser_shown_;  // the file name each run of the chooser opened on
     std::vector<Text> opened_;         // every target handed to the opener
-    MainWindow window_{WindowServices{
-        .picture_sizes = sizes_,
-        .choose_file =
-            [this](const Text& current) {
-                chooser_shown_.push_back(current);
-                if (chooser_answers_.empty()) return std::optional<Text>();
-                std::optional<Text> answer = chooser_answers_.front();
-                chooser_answers_.pop_front();
-                return answer;
-            },
-        .preview_folder = text_from_utf8(preview_folder_.path().string()),
-        .open_file = [this](const Text& target) { opened_.push_back(target); },
-    }};
+    MainWindow window_;
+
+private:
+    WindowServices services(PictureSizes& picture_sizes) {
+        return WindowServices{
+            .picture_sizes = picture_sizes,
+            .choose_file =
+                [this](const Text& current) {
+                    chooser_shown_.push_back(current);
+                    if (chooser_answers_.empty()) return std::optional<Text>();
+                    std::optional<Text> answer = chooser_answers_.front();
+                    chooser_answers_.pop_front();
+                    return answer;
+                },
+            .preview_folder = text_from_utf8(preview_folder_.path().string()),
+            .open_file = [this](const Text& target) { opened_.push_back(target); },
+        };
+    }
 };
 
 }  // namespace kelvane::testing
