@@ -4,17 +4,22 @@
 //
 // Input: one control byte, then up to four fields separated by zero bytes.
 //   control  bit 0: 单选框1 (smart) checked, bit 1: 单选框2 (sequence) checked,
-//            bits 2-7: seed of the made-up picture sizes. The digits '0'-'3'
-//            select neither, smart, sequence, both.
+//            bit 3: run again through a BufferedWindow and compare,
+//            bits 6 and 7 both set: the window closes during the downloads,
+//            bits 2-7: seed of the made-up picture sizes.
+//            The digits '0'-'3' select neither, smart, sequence, both.
 //   fields   编辑框1 (the code), 编辑框2 (the links), 编辑框_路径 (the picture
 //            path), and the sizes to draw from, as decimal numbers separated by
 //            anything else (none given: a fixed set).
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "engine/buffered_window.h"
 #include "engine/fake_window.h"
 #include "engine/messages.h"
 #include "engine/replace_command.h"
@@ -30,10 +35,12 @@ using kelvane::testing::FakeWindow;
 
 // Sizes of local files and downloads, drawn from a small set by a hash of the
 // path or link, so that equal sizes, the 942-byte fallback, missing files and
-// failed downloads all come up.
+// failed downloads all come up. Some files take long enough to show progress;
+// the downloads report each one that ends, and may be stopped half-way.
 class MadeUpPictureSizes : public PictureSizes {
 public:
-    MadeUpPictureSizes(std::uint32_t seed, std::string_view size_list) : seed_(seed) {
+    MadeUpPictureSizes(std::uint32_t seed, std::string_view size_list, bool stop_downloads)
+        : seed_(seed), stop_downloads_(stop_downloads) {
         std::int64_t value = 0;
         bool in_number = false;
         for (const char c : size_list) {
@@ -65,6 +72,30 @@ public:
         return (h >> 4) % 4 == 0 && size >= 942 ? size - 942 : size;
     }
 
+    std::int64_t local_size_in_run(const Text& path, const std::function<void()>& show_progress) override {
+        if (hash(path, seed_ ^ 0x51u) % 2 == 0) {
+            show_progress();
+            ++local_progress_shown;
+        }
+        return local_size(path);
+    }
+
+    std::optional<std::vector<std::int64_t>> link_sizes(const TextArray& links, const Progress& progress) override {
+        std::vector<std::int64_t> sizes;
+        const std::size_t ending = stop_downloads_ ? links.size() / 2 : links.size();
+        for (std::size_t i = 0; i < ending; ++i) {
+            sizes.push_back(link_size(links[i]));
+            progress(i + 1, links.size());
+            download_progress.push_back(message_downloading_pictures(static_cast<std::int64_t>(i + 1),
+                                                                     static_cast<std::int64_t>(links.size())));
+        }
+        if (stop_downloads_) return std::nullopt;
+        return sizes;
+    }
+
+    std::int32_t local_progress_shown = 0;
+    std::vector<Text> download_progress;  // the messages the downloads' progress should show
+
 private:
     static constexpr std::int64_t kLargest = std::int64_t{1} << 50;
 
@@ -75,15 +106,50 @@ private:
     }
 
     std::uint32_t seed_;
+    bool stop_downloads_;
     std::vector<std::int64_t> sizes_;
 };
 
-bool is_done_message(const Text& message, std::int32_t most_missing) {
+bool is_final_message(const Text& message, std::int32_t most_missing) {
     if (message == message_done()) return true;
     for (std::int32_t missing = 1; missing <= most_missing; ++missing) {
         if (message == message_done_with_missing_links(missing)) return true;
     }
     return false;
+}
+
+// The progress messages among `writes` are, in order, the local pictures'
+// (numbers rising, at most `tags`) and then exactly `downloads`.
+void check_progress(const std::vector<Text>& writes, std::int32_t tags, std::int32_t local_shown,
+                    const std::vector<Text>& downloads) {
+    std::size_t at = 0;
+    std::int32_t number = 1;
+    for (std::int32_t shown = 0; shown < local_shown; ++shown) {
+        FUZZ_CHECK(at < writes.size());
+        while (number <= tags && writes[at] != message_reading_local_pictures(number, tags)) ++number;
+        FUZZ_CHECK(number <= tags);
+        ++number;
+        ++at;
+    }
+    for (const Text& download : downloads) {
+        FUZZ_CHECK(at < writes.size());
+        FUZZ_CHECK(writes[at] == download);
+        ++at;
+    }
+    FUZZ_CHECK(at == writes.size());
+}
+
+struct Run {
+    FakeWindow window;
+    MadeUpPictureSizes sizes;
+};
+
+void start(Run& run, const Text& code, const Text& links, const Text& path, std::uint8_t control) {
+    run.window.smart_checked = (control & 1) != 0;
+    run.window.sequence_checked = (control & 2) != 0;
+    run.window.put(EditBox::编辑框1, code);
+    run.window.put(EditBox::编辑框2, links);
+    run.window.put(EditBox::编辑框_路径, path);
 }
 
 }  // namespace
@@ -94,19 +160,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace kelvane::fuzz;
 
     const FuzzInput input(data, size, 1);
+    const std::uint8_t control = input.control(0);
+    const bool stop_downloads = (control & 0xC0) == 0xC0;
     const Text code{input.field(0)};
     const Text links{input.field(1)};
     const Text path{input.field(2)};
 
-    FakeWindow window;
-    window.smart_checked = (input.control(0) & 1) != 0;
-    window.sequence_checked = (input.control(0) & 2) != 0;
-    window.put(EditBox::编辑框1, code);
-    window.put(EditBox::编辑框2, links);
-    window.put(EditBox::编辑框_路径, path);
-    MadeUpPictureSizes sizes(input.control(0) >> 2, input.field(3));
-
-    replace_and_copy(window, sizes);
+    Run run{FakeWindow(), MadeUpPictureSizes(control >> 2, input.field(3), stop_downloads)};
+    start(run, code, links, path, control);
+    replace_and_copy(run.window, run.sizes);
+    const FakeWindow& window = run.window;
 
     const bool code_recognised = find_text(code, kFirstPictureNumber, 1, false) != -1;
     const bool links_recognised = find_text(links, kLinkSchemeHttp, 1, false) != -1 ||
@@ -136,26 +199,64 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
-    // Each mode that ran ends with its message and the code on the clipboard.
+    // Every mode that finished shows its final message and puts the code on
+    // the clipboard; a smart run stopped by the window's closing does neither.
     const std::int32_t tags = count_occurrences(code, kTagStart);
-    const std::size_t modes = (ran_sequence ? 1u : 0u) + (ran_smart ? 1u : 0u);
-    FUZZ_CHECK(window.status_writes.size() == modes);
-    for (const auto& [pane, message] : window.status_writes) FUZZ_CHECK(is_done_message(message, tags));
-    if (ran_smart) FUZZ_CHECK(window.status_writes.back().second == message_done());
-    FUZZ_CHECK(window.clipboard_writes.size() == modes);
-    FUZZ_CHECK(window.clipboard_writes.back() == window.text(EditBox::编辑框1));
+    const bool smart_finished = ran_smart && !stop_downloads;
+    const std::size_t finished = (ran_sequence ? 1u : 0u) + (smart_finished ? 1u : 0u);
+    std::vector<Text> finals;
+    std::vector<Text> progress;
+    for (const auto& [pane, message] : window.status_writes) {
+        (is_final_message(message, tags) ? finals : progress).push_back(message);
+    }
+    FUZZ_CHECK(finals.size() == finished);
+    FUZZ_CHECK(window.clipboard_writes.size() == finished);
+    if (ran_smart) {
+        // Smart mode counts the tags of the code as sequence mode left it.
+        const Text smart_code = ran_sequence ? window.clipboard_writes.front() : code;
+        check_progress(progress, count_occurrences(smart_code, kTagStart), run.sizes.local_progress_shown,
+                       run.sizes.download_progress);
+    } else {
+        FUZZ_CHECK(progress.empty());
+    }
+    if (ran_sequence && !ran_smart) FUZZ_CHECK(window.status_writes.back().second == finals.back());
+    if (smart_finished) {
+        FUZZ_CHECK(window.status_writes.back().second == message_done());
+        FUZZ_CHECK(window.clipboard_writes.back() == window.text(EditBox::编辑框1));
+    } else if (ran_sequence && !ran_smart) {
+        FUZZ_CHECK(window.clipboard_writes.back() == window.text(EditBox::编辑框1));
+    }
 
     // The runs only ever take links out of the list.
     FUZZ_CHECK(text_length(window.text(EditBox::编辑框2)) <= text_length(links));
 
     if (ran_smart) {
-        FUZZ_CHECK(window.text(EditBox::编辑框_路径).empty());
-        FUZZ_CHECK(!window.path_writes.empty() && window.path_writes.back().empty());
         FUZZ_CHECK(window.list.empty());
+        // The path prefix is written first; a finished run then empties the box.
+        FUZZ_CHECK(window.path_writes.size() == (smart_finished ? 2u : 1u));
+        FUZZ_CHECK(!smart_finished || window.text(EditBox::编辑框_路径).empty());
     } else {
         // Sequence mode keeps one work-list entry per counted tag.
         FUZZ_CHECK(window.list_count() == tags);
         FUZZ_CHECK(window.text(EditBox::编辑框_路径) == path);
+    }
+
+    if (control & 0x08) {
+        // Holding the boxes' texts until the end of the command changes none of
+        // the results, only how often the boxes are written.
+        Run buffered{FakeWindow(), MadeUpPictureSizes(control >> 2, input.field(3), stop_downloads)};
+        start(buffered, code, links, path, control);
+        {
+            BufferedWindow held(buffered.window);
+            replace_and_copy(held, buffered.sizes);
+        }
+        for (const EditBox box : {EditBox::编辑框1, EditBox::编辑框2, EditBox::编辑框_路径}) {
+            FUZZ_CHECK(buffered.window.text(box) == window.text(box));
+        }
+        FUZZ_CHECK(buffered.window.status_writes == window.status_writes);
+        FUZZ_CHECK(buffered.window.clipboard_writes == window.clipboard_writes);
+        FUZZ_CHECK(buffered.window.path_writes == window.path_writes);
+        FUZZ_CHECK(buffered.window.list == window.list);
     }
     return 0;
 }
