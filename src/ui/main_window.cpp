@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <QWindow>
 
+#include "engine/buffered_window.h"
 #include "engine/replace_command.h"
 #include "platform/clipboard.h"
 #include "platform/files.h"
@@ -325,7 +326,9 @@ void MainWindow::replace_and_copy() {
     {
         RunScope run(*this, run_active_);
         picture_sizes_.restart();
-        kelvane::replace_and_copy(*this, picture_sizes_);
+        // The edit boxes take the run's texts once, when it ends.
+        BufferedWindow buffered(*this);
+        kelvane::replace_and_copy(buffered, picture_sizes_);
     }
     if (std::exchange(close_after_run_, false)) close();
 }

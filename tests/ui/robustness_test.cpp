@@ -354,9 +354,8 @@ protected:
 
 TEST_F(LargeInput, ThousandTagsInSequenceMode) { replace_numbered_srcs(1000); }
 
-// 10 MB of code: the window rewrites both edit boxes on every pass, so this
-// takes over a quarter of an hour; run it with --gtest_also_run_disabled_tests.
-TEST_F(LargeInput, DISABLED_TenThousandTagsInSequenceMode) { replace_numbered_srcs(10000); }
+// 10 MB of code: the edit boxes take the run's texts once, at its end.
+TEST_F(LargeInput, TenThousandTagsInSequenceMode) { replace_numbered_srcs(10000); }
 
 }  // namespace
 }  // namespace kelvane::testing
