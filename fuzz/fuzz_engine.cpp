@@ -139,6 +139,38 @@ void check_progress(const std::vector<Text>& writes, std::int32_t tags, std::int
     FUZZ_CHECK(at == writes.size());
 }
 
+// Sequence mode step by step with the text operations alone, splitting the
+// whole link list on every pass: the model the engine's faster pass must match.
+struct SequenceModel {
+    Text code;
+    Text links;
+    std::vector<Text> srcs;
+    std::int32_t missing = 0;
+};
+
+SequenceModel model_sequence(Text code, Text links) {
+    SequenceModel model;
+    const std::int32_t tags = count_occurrences(code, kTagStart);
+    std::int32_t pos = 0;
+    for (std::int32_t i = 1; i <= tags; ++i) {
+        const std::int32_t b = find_text(code, kTagStart, pos, false);
+        model.srcs.push_back(text_between(code, kSrcFront, kSrcBack, b));
+        pos = b + text_length(model.srcs.back()) + kSrcFrame;
+    }
+    for (std::size_t j = 0; j < model.srcs.size(); ++j) {
+        const TextArray lines = split_text(links, Text(kLineBreak), std::nullopt);
+        if (j >= lines.size()) {
+            ++model.missing;
+            continue;
+        }
+        code = replace_text(code, model.srcs[j], lines[j], 1, 1, false);
+        links = replace_text(links, lines[j], Text(), 1, 1, false);
+    }
+    model.code = code;
+    model.links = links;
+    return model;
+}
+
 struct Run {
     FakeWindow window;
     MadeUpPictureSizes sizes;
@@ -225,6 +257,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(window.clipboard_writes.back() == window.text(EditBox::编辑框1));
     } else if (ran_sequence && !ran_smart) {
         FUZZ_CHECK(window.clipboard_writes.back() == window.text(EditBox::编辑框1));
+    }
+
+    if (ran_sequence) {
+        const SequenceModel model = model_sequence(code, links);
+        FUZZ_CHECK(window.clipboard_writes.front() == model.code);
+        FUZZ_CHECK(finals.front() == (model.missing == 0 ? message_done()
+                                                         : message_done_with_missing_links(model.missing)));
+        if (!ran_smart) {
+            FUZZ_CHECK(window.text(EditBox::编辑框1) == model.code);
+            FUZZ_CHECK(window.text(EditBox::编辑框2) == model.links);
+            FUZZ_CHECK(window.list == model.srcs);
+        }
     }
 
     // The runs only ever take links out of the list.
