@@ -3,7 +3,8 @@
 // runs and writes each changed box to the real window once, at flush(). A run
 // writes both boxes on every pass; with megabytes of slice code, pushing each
 // of those writes into a widget would cost far more than the run itself.
-// Nothing is handled between the passes, so the boxes' final texts are the same.
+// No command or user input is taken while a run lasts, so nothing can read the
+// boxes in between, and their final texts are the same.
 // Everything else, 编辑框_路径 included (its write runs a handler), goes straight
 // through.
 
