@@ -16,7 +16,6 @@ constexpr std::size_t kWordBytes = sizeof(Word);
 constexpr Word kEveryByte = 0x0101010101010101;
 constexpr Word kHighBits = 0x8080808080808080;
 constexpr Word kLowBits = 0x7F7F7F7F7F7F7F7F;
-constexpr Word kCaseBits = 0x2020202020202020;
 
 bool high_bit(char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; }
 
