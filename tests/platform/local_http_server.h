@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "loopback_socket.h"
+
 namespace kelvane::testing {
 
 inline constexpr const char* kLoopback = "127.0.0.1";
@@ -111,19 +113,8 @@ public:
     using Handler = std::function<void(RawConnection&)>;
 
     explicit RawHttpServer(Handler handler) : handler_(std::move(handler)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        listener_ = open_loopback_listener(16, port_);
         if (listener_ < 0) return;
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = 0;
-        ::inet_pton(AF_INET, kLoopback, &address.sin_addr);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_, 16) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            return;
-        }
-        port_ = ntohs(address.sin_port);
         thread_ = std::thread([this] { serve(); });
     }
 
@@ -160,7 +151,7 @@ private:
             const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) continue;
             ++connections_;
-            std::string request = read_head(fd);
+            std::string request = read_request_head(fd);
             {
                 const std::lock_guard lock(mutex_);
                 requests_.push_back(request);
@@ -169,21 +160,6 @@ private:
             handler_(connection);
             ::close(fd);
         }
-    }
-
-    // Reads up to the blank line that ends the head, for at most two seconds.
-    static std::string read_head(int fd) {
-        std::string head;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (head.find("\r\n\r\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-            pollfd readable{fd, POLLIN, 0};
-            if (::poll(&readable, 1, 20) <= 0) continue;
-            char buffer[4096];
-            const ssize_t received = ::recv(fd, buffer, sizeof buffer, 0);
-            if (received <= 0) break;
-            head.append(buffer, static_cast<std::size_t>(received));
-        }
-        return head;
     }
 
     bool stop_requested() const {

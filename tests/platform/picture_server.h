@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "loopback_socket.h"
+
 namespace kelvane::testing {
 
 class PictureServer {
@@ -32,21 +34,8 @@ public:
     using Bodies = std::function<std::optional<std::string>(std::string_view target)>;
 
     PictureServer(Bodies bodies, std::chrono::milliseconds delay) : bodies_(std::move(bodies)), delay_(delay) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        listener_ = open_loopback_listener(128, port_);
         if (listener_ < 0) return;
-        const int reuse = 1;
-        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = 0;
-        ::inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
-        socklen_t length = sizeof address;
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_, 128) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            return;
-        }
-        port_ = ntohs(address.sin_port);
         acceptor_ = std::thread([this] { accept_all(); });
     }
 
@@ -99,7 +88,7 @@ private:
     }
 
     void answer(int fd) {
-        const std::string head = read_head(fd);
+        const std::string head = read_request_head(fd);
         const std::size_t space = head.find(' ');
         const std::string target =
             space == std::string::npos ? std::string() : head.substr(space + 1, head.find(' ', space + 1) - space - 1);
@@ -127,21 +116,6 @@ private:
             rest.remove_prefix(static_cast<std::size_t>(sent));
         }
         ::shutdown(fd, SHUT_WR);
-    }
-
-    // Up to the blank line that ends the head, for at most two seconds.
-    static std::string read_head(int fd) {
-        std::string head;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (head.find("\r\n\r\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-            pollfd readable{fd, POLLIN, 0};
-            if (::poll(&readable, 1, 20) <= 0) continue;
-            char buffer[4096];
-            const ssize_t received = ::recv(fd, buffer, sizeof buffer, 0);
-            if (received <= 0) break;
-            head.append(buffer, static_cast<std::size_t>(received));
-        }
-        return head;
     }
 
     bool stopping() const {
