@@ -4,13 +4,22 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/picture_sizes.h"
 #include "engine/window.h"
+#include "text/encoding.h"
 
 namespace kelvane::testing {
+
+// UTF-8 texts of a test table as Text values.
+inline std::vector<Text> texts(const std::vector<std::string>& utf8) {
+    std::vector<Text> result;
+    for (const auto& s : utf8) result.push_back(text_from_utf8(s));
+    return result;
+}
 
 class FakeWindow : public Window {
 public:

@@ -17,6 +17,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::FakePictureSizes;
 using testing::FakeWindow;
+using testing::texts;
 
 const char* const kCodeNotRecognised = "软件无法识别切片代码，请检查上面的代码是否为切片代码...";
 const char* const kLinksNotRecognised = "已上传的图片链接 有误，请复制链接，不是复制代码哦...";
@@ -61,12 +62,6 @@ struct SequenceCase {
 
     friend void PrintTo(const SequenceCase& c, std::ostream* out) { *out << c.name; }
 };
-
-std::vector<Text> texts(const std::vector<std::string>& utf8) {
-    std::vector<Text> result;
-    for (const auto& s : utf8) result.push_back(text_from_utf8(s));
-    return result;
-}
 
 class SequenceModeTest : public ::testing::TestWithParam<SequenceCase> {};
 

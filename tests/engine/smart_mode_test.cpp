@@ -20,6 +20,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::FakePictureSizes;
 using testing::FakeWindow;
+using testing::texts;
 
 const char* const kDone = "替换完成并已复制...";
 
@@ -67,12 +68,6 @@ struct SmartCase {
 
     friend void PrintTo(const SmartCase& c, std::ostream* out) { *out << c.name; }
 };
-
-std::vector<Text> texts(const std::vector<std::string>& utf8) {
-    std::vector<Text> result;
-    for (const auto& s : utf8) result.push_back(text_from_utf8(s));
-    return result;
-}
 
 class SmartModeTest : public ::testing::TestWithParam<SmartCase> {};
 

@@ -11,12 +11,14 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include "platform/scoped_env.h"
 #include "platform/scratch_folder.h"
 #include "text/encoding.h"
 
 namespace kelvane {
 namespace {
 
+using testing::ScopedEnv;
 using testing::ScratchFolder;
 
 std::string native_content(const std::string& name) {
@@ -98,22 +100,6 @@ TEST(RunDirectory, IsTheExecutablesFolderWithoutTrailingSeparator) {
     EXPECT_EQ(text_to_utf8(folder), QCoreApplication::applicationDirPath().toStdString());
     EXPECT_TRUE(std::filesystem::is_directory(text_to_utf8(folder)));
 }
-
-// Sets or clears an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value != nullptr) ::setenv(name, value, 1); else ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_, old_->c_str(), 1); else ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 TEST(UserCacheDirectory, FollowsTheXdgRulesAndNeedsAnAbsoluteBase) {
     struct Case {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/http_get.h"
+#include "platform/scoped_env.h"
 #include "platform/local_http_server.h"
 #include "text/text.h"
 
@@ -56,31 +57,5 @@ inline void bypass_proxy_for_loopback() {
     ::setenv("no_proxy", kLoopback, 1);
     ::setenv("NO_PROXY", kLoopback, 1);
 }
-
-// Restores one environment variable when the scope ends.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 }  // namespace kelvane::testing
