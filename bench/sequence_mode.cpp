@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "engine/replace_command.h"
-#include "memory_window.h"
 #include "slice_input.h"
 #include "straightforward_ops.h"
 
@@ -32,20 +31,15 @@ struct Outcome {
 };
 
 Outcome run_sequence_mode(const Text& code, const Text& links) {
-    bench::MemoryWindow window;
-    window.sequence_checked = true;
-    window.set_text(EditBox::编辑框1, code);
-    window.set_text(EditBox::编辑框2, links);
-
     const auto start = std::chrono::steady_clock::now();
-    replace_in_sequence(window);
+    const ReplaceResult result = replace_in_sequence(code, links);
     const auto end = std::chrono::steady_clock::now();
 
     Outcome outcome;
     outcome.millis = std::chrono::duration<double, std::milli>(end - start).count();
-    outcome.code = window.text(EditBox::编辑框1);
-    outcome.links = window.text(EditBox::编辑框2);
-    for (std::int32_t i = 0; i < window.list_count(); ++i) outcome.srcs.push_back(window.list_get_text(i, 0));
+    outcome.code = result.code;
+    outcome.links = result.links;
+    for (const PictureAccount& picture : result.pictures) outcome.srcs.push_back(picture.src);
     return outcome;
 }
 

@@ -3,8 +3,6 @@
 // sixteen at a time, in the same process and through the same engine run.
 // Both ways must give the same code, links and clipboard.
 
-#include <QCoreApplication>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,7 +16,6 @@
 
 #include "../tests/platform/picture_server.h"
 #include "engine/replace_command.h"
-#include "memory_window.h"
 #include "platform/measured_picture_sizes.h"
 #include "text/text_ops.h"
 
@@ -31,16 +28,8 @@ constexpr int kPictures = 40;
 constexpr auto kDelay = 100ms;
 constexpr int kRounds = 3;
 
-// Measures like `measured` but with the default link_sizes: one link after another.
-class OneAfterAnother final : public PictureSizes {
-public:
-    explicit OneAfterAnother(PictureSizes& measured) : measured_(measured) {}
-    std::int64_t local_size(const Text& path) override { return measured_.local_size(path); }
-    std::int64_t link_size(const Text& link) override { return measured_.link_size(link); }
-
-private:
-    PictureSizes& measured_;
-};
+// The real measurements with one transfer at a time: one link after another.
+MeasuredPictureSizes one_after_another() { return MeasuredPictureSizes({}, 1); }
 
 std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
@@ -52,17 +41,12 @@ struct Outcome {
 };
 
 Outcome run_smart_mode(PictureSizes& sizes, const Text& code, const Text& links, const Text& picture_path) {
-    bench::MemoryWindow window;
-    window.smart_checked = true;
-    window.set_text(EditBox::编辑框1, code);
-    window.set_text(EditBox::编辑框2, links);
-    window.set_text(EditBox::编辑框_路径, picture_path);
-
     const auto start = std::chrono::steady_clock::now();
-    replace_by_size(window, sizes);
+    const ReplaceResult result =
+        replace_and_copy({.code = code, .links = links, .picture_path = picture_path, .mode = Mode::smart}, sizes);
     const auto end = std::chrono::steady_clock::now();
-    return {std::chrono::duration<double, std::milli>(end - start).count(), window.text(EditBox::编辑框1),
-            window.text(EditBox::编辑框2), window.clipboard};
+    return {std::chrono::duration<double, std::milli>(end - start).count(), result.code, result.links,
+            result.clipboard.value_or(Text())};
 }
 
 double median(std::vector<double> values) {
@@ -72,9 +56,7 @@ double median(std::vector<double> values) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // The wait runs the application's event loop, as in the window.
-    QCoreApplication app(argc, argv);
+int main() {
     ::setenv("no_proxy", "127.0.0.1", 1);
     ::setenv("NO_PROXY", "127.0.0.1", 1);
 
@@ -119,9 +101,8 @@ int main(int argc, char** argv) {
     for (const std::string& link : links) link_list += (link_list.empty() ? "" : "\r\n") + link;
     const Text picture_path((folder / "page_01.jpg").string());
 
-    PictureBox box;
-    MeasuredPictureSizes concurrent(box);
-    OneAfterAnother in_turn(concurrent);
+    MeasuredPictureSizes concurrent;
+    MeasuredPictureSizes in_turn = one_after_another();
     std::vector<double> in_turn_millis;
     std::vector<double> concurrent_millis;
     for (int round = 0; round < kRounds; ++round) {

@@ -5,7 +5,6 @@
 
 #include "platform/files.h"
 #include "platform/measured_picture_sizes.h"
-#include "platform/picture_box.h"
 #include "text/encoding.h"
 #include "ui/main_window.h"
 
@@ -17,8 +16,7 @@ int main(int argc, char** argv) {
     std::filesystem::current_path(folder.empty() ? std::filesystem::path("/") : folder, ignored);
 
     QApplication app(argc, argv);
-    kelvane::PictureBox picture_box;
-    kelvane::MeasuredPictureSizes picture_sizes(picture_box);
+    kelvane::MeasuredPictureSizes picture_sizes;
     kelvane::MainWindow window(kelvane::WindowServices{.picture_sizes = picture_sizes});
     window.show();
     return app.exec();

@@ -12,24 +12,65 @@ bool holds_links(const Text& links) {
            find_text(links, kLinkSchemeHttps, 1, false) != -1;
 }
 
+bool cancelled(const RunHooks& hooks) { return hooks.cancel != nullptr && hooks.cancel->load(); }
+
+ReplaceResult cancelled_result() {
+    ReplaceResult result;
+    result.outcome = ReplaceResult::Outcome::cancelled;
+    return result;
+}
+
+ReplaceResult refused(Text message) {
+    ReplaceResult result;
+    result.outcome = ReplaceResult::Outcome::refused;
+    result.message = std::move(message);
+    return result;
+}
+
+void report(const RunHooks& hooks, const Text& message) {
+    if (hooks.progress) hooks.progress(message);
+}
+
+ReplaceResult replace_by_size(const ReplaceRequest& request, PictureSizes& sizes, const RunHooks& hooks) {
+    const SizeMarkedCode marked = mark_local_sizes(
+        request.code, request.picture_path,
+        [&](const Text& path) { return cancelled(hooks) ? 0 : sizes.local_size(path); },
+        [&](std::int32_t number, std::int32_t total) {
+            report(hooks, message_reading_local_pictures(number, total));
+        });
+    if (cancelled(hooks)) return cancelled_result();
+
+    static const std::atomic<bool> never(false);
+    const TextArray lines = link_lines(request.links);
+    const std::optional<std::vector<std::int64_t>> link_sizes = sizes.link_sizes(
+        lines,
+        [&](std::size_t done, std::size_t total) {
+            report(hooks, message_downloading_pictures(static_cast<std::int64_t>(done),
+                                                       static_cast<std::int64_t>(total)));
+        },
+        hooks.cancel != nullptr ? *hooks.cancel : never);
+    // Never index past the sizes: a count that does not match the lines pairs nothing.
+    if (!link_sizes || link_sizes->size() != lines.size() || cancelled(hooks)) return cancelled_result();
+    return pair_by_size(marked, request.links, lines, *link_sizes);
+}
+
 }  // namespace
 
-void replace_and_copy(Window& window, PictureSizes& sizes) {
-    if (find_text(window.text(EditBox::编辑框1), kFirstPictureNumber, 1, false) == -1) {
-        window.set_status_text(1, message_code_not_recognised());
-        return;
+std::optional<ReplaceResult> refuse(const ReplaceRequest& request) {
+    if (find_text(request.code, kFirstPictureNumber, 1, false) == -1) return refused(message_code_not_recognised());
+    if (!holds_links(request.links)) return refused(message_links_not_recognised());
+    return std::nullopt;
+}
+
+ReplaceResult replace_and_copy(const ReplaceRequest& request, PictureSizes& sizes, const RunHooks& hooks) {
+    if (std::optional<ReplaceResult> refusal = refuse(request)) return std::move(*refusal);
+    switch (request.mode) {
+        case Mode::sequence:
+            return replace_in_sequence(request.code, request.links);
+        case Mode::smart:
+            return replace_by_size(request, sizes, hooks);
     }
-    if (!holds_links(window.text(EditBox::编辑框2))) {
-        window.set_status_text(1, message_links_not_recognised());
-        return;
-    }
-    if (window.is_checked(RadioButton::单选框2)) {
-        replace_in_sequence(window);
-    }
-    // Each radio button is tested on its own, the second after the first mode ran.
-    if (window.is_checked(RadioButton::单选框1)) {
-        replace_by_size(window, sizes);
-    }
+    return refused(Text());
 }
 
 }  // namespace kelvane

@@ -6,57 +6,55 @@
 #include "engine/messages.h"
 #include "engine/replace_command.h"
 #include "engine/slice_code.h"
+#include "engine/src_walk.h"
 #include "text/char_scan.h"
-#include "text/scanning.h"
 #include "text/text_ops.h"
 
 namespace kelvane {
-namespace {
 
-// Puts every src of the code into the work list, in the order of the code.
-void collect_srcs(Window& window, const Text& code) {
-    window.list_clear();
-    const std::int32_t tags = count_occurrences(code, kTagStart);
-    std::int32_t pos = 0;
-    for (std::int32_t i = 1; i <= tags; ++i) {
-        // A tag in capitals is counted but not found: b is then -1 and the src
-        // is taken from the beginning of the code.
-        const std::int32_t b = find_text(code, kTagStart, pos, false);
-        const Text src = text_between(code, kSrcFront, kSrcBack, b);
-        window.list_set_text(window.list_append(), 0, src);
-        pos = b + text_length(src) + kSrcFrame;
+ReplaceResult replace_in_sequence(const Text& code, const Text& links) {
+    ReplaceResult result;
+    result.outcome = ReplaceResult::Outcome::replaced;
+
+    // Every src of the code, in code order; the code is not changed meanwhile.
+    SrcWalk walk(code);
+    while (std::optional<Text> src = walk.next(code)) {
+        walk.passed(*src);
+        result.pictures.push_back({std::move(*src), std::nullopt});
     }
-}
 
-}  // namespace
-
-void replace_in_sequence(Window& window) {
-    Text code = window.text(EditBox::编辑框1);
-    collect_srcs(window, code);
-
-    // Each pass empties the line it used but keeps its line break, so element j
-    // of a fresh split is always the j-th line the user pasted. The boxes are
-    // written after every pass; the locals hold the same texts.
-    Text links = window.text(EditBox::编辑框2);
-    const std::int32_t entries = window.list_count();
+    // Each pass empties the line it used but keeps its line break, so line j
+    // of the list as it now stands is always the j-th line the user pasted.
+    Text new_code = code;
+    Text new_links = links;
     std::int32_t without_link = 0;
-    for (std::int32_t j = 1; j <= entries; ++j) {
-        // Line j of a fresh split, found without splitting the rest of the list.
-        const std::optional<std::string_view> line =
-            char_scan::split_member(links.bytes(), kLineBreak, static_cast<std::size_t>(j - 1));
+    for (std::size_t j = 0; j < result.pictures.size(); ++j) {
+        // Line j, found without splitting the rest of the list.
+        const std::optional<std::string_view> line = char_scan::split_member(new_links.bytes(), kLineBreak, j);
         if (!line) {
             ++without_link;  // the src keeps its local path
             continue;
         }
         const Text link(*line);
-        code = replace_text(code, window.list_get_text(j - 1, 0), link, 1, 1, false);
-        window.set_text(EditBox::编辑框1, code);
-        links = replace_text(links, link, Text(), 1, 1, false);
-        window.set_text(EditBox::编辑框2, links);
+        PictureAccount& picture = result.pictures[j];
+        new_code = replace_text(new_code, picture.src, link, 1, 1, false);
+        new_links = replace_text(new_links, link, Text(), 1, 1, false);
+        picture.link = link;
+        result.link_accounts.push_back({link, j});
+    }
+    // The lines no picture took, in order.
+    if (char_scan::split_member(links.bytes(), kLineBreak, result.pictures.size())) {
+        const TextArray lines = split_text(links, Text(kLineBreak), std::nullopt);
+        for (std::size_t j = result.pictures.size(); j < lines.size(); ++j) {
+            result.link_accounts.push_back({lines[j], std::nullopt});
+        }
     }
 
-    window.set_clipboard_text(code);
-    window.set_status_text(1, without_link == 0 ? message_done() : message_done_with_missing_links(without_link));
+    result.code = new_code;
+    result.links = std::move(new_links);
+    result.clipboard = std::move(new_code);
+    result.message = without_link == 0 ? message_done() : message_done_with_missing_links(without_link);
+    return result;
 }
 
 }  // namespace kelvane

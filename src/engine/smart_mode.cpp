@@ -6,6 +6,7 @@
 #include "engine/messages.h"
 #include "engine/replace_command.h"
 #include "engine/slice_code.h"
+#include "engine/src_walk.h"
 #include "text/pattern_matcher.h"
 #include "text/scanning.h"
 #include "text/text_ops.h"
@@ -34,64 +35,59 @@ bool starts_with_digit(const Text& text) {
     return first >= '0' && first <= '9';
 }
 
-// Replaces the first occurrence of `marker` that is not the beginning of a
-// longer marker: zoquat1200 must not take the front of zoquat12000.
-Text replace_whole_marker(const Text& code, const Text& marker, const Text& link) {
+// Position of the first occurrence of `marker` that is not the beginning of a
+// longer marker (zoquat1200 must not take the front of zoquat12000); -1 when none.
+std::int32_t find_whole_marker(const Text& code, const Text& marker) {
     std::int32_t from = 1;
     for (;;) {
         const std::int32_t found = find_text(code, marker, from, false);
-        if (found == -1) return code;
+        if (found == -1) return -1;
         const std::int32_t after = found + text_length(marker);
-        if (!starts_with_digit(mid_text(code, after, 1))) {
-            return replace_text(code, marker, link, found, 1, true);
-        }
+        if (!starts_with_digit(mid_text(code, after, 1))) return found;
         from = after;
     }
 }
 
-// First sweep: every src of the code becomes the size marker of its local
-// picture, found under the path prefix held in 编辑框_路径.
-void mark_local_sizes(Window& window, PictureSizes& sizes, PatternMatcher& matcher) {
-    Text code = window.text(EditBox::编辑框1);
+}  // namespace
+
+SizeMarkedCode mark_local_sizes(const Text& code, const Text& picture_path,
+                                const std::function<std::int64_t(const Text& path)>& local_size,
+                                const std::function<void(std::int32_t number, std::int32_t total)>& visiting) {
+    PatternMatcher matcher;
+    SizeMarkedCode marked;
+    // Without a tail the prefix is the whole path.
+    marked.path_prefix = replace_text(picture_path, file_name_tail(matcher, picture_path), Text(), 1, 1, false);
+    marked.code = code;
+
+    SrcWalk walk(code);
     const std::int32_t tags = count_occurrences(code, kTagStart);
-    std::int32_t pos = 0;
-    for (std::int32_t i = 1; i <= tags; ++i) {
-        const std::int32_t b = find_text(code, kTagStart, pos, false);
-        const Text src = text_between(code, kSrcFront, kSrcBack, b);
-        if (compare_text(src, Text()) == 0) {
-            pos = b + kSrcFrame;
+    std::int32_t number = 0;
+    while (std::optional<Text> src = walk.next(marked.code)) {
+        ++number;
+        if (compare_text(*src, Text()) == 0) {
+            walk.passed(Text());
             continue;
         }
-        const Text local_name = concat_text({window.text(EditBox::编辑框_路径), file_name_tail(matcher, src)});
-        const auto show_progress = [&window, i, tags] {
-            window.set_status_text(1, message_reading_local_pictures(i, tags));
-        };
-        const Text marker = size_marker(to_text(sizes.local_size_in_run(local_name, show_progress)));
-        code = replace_text(code, src, marker, 1, 1, false);
-        window.set_text(EditBox::编辑框1, code);
-        // Just after the quote that now closes the marker.
-        pos = b + text_length(marker) + kSrcFrame;
+        if (visiting) visiting(number, tags);
+        const Text local_name = concat_text({marked.path_prefix, file_name_tail(matcher, *src)});
+        const Text marker = size_marker(to_text(local_size(local_name)));
+        marked.code = replace_text(marked.code, *src, marker, 1, 1, false);
+        walk.passed(marker);
+        marked.pictures.push_back({std::move(*src), marker});
     }
+    return marked;
 }
 
-// The download size of every line, in line order, with the downloads' progress
-// in pane 1; nothing when the run was stopped meanwhile.
-std::optional<std::vector<std::int64_t>> measure_links(Window& window, PictureSizes& sizes, const TextArray& lines) {
-    const auto show_progress = [&window](std::size_t done, std::size_t total) {
-        window.set_status_text(1, message_downloading_pictures(static_cast<std::int64_t>(done),
-                                                               static_cast<std::int64_t>(total)));
-    };
-    std::optional<std::vector<std::int64_t>> sizes_in_line_order = sizes.link_sizes(lines, show_progress);
-    // Never index past the sizes: a count that does not match the lines pairs nothing.
-    if (sizes_in_line_order && sizes_in_line_order->size() != lines.size()) return std::nullopt;
-    return sizes_in_line_order;
-}
+TextArray link_lines(const Text& links) { return split_text(links, Text(kLineBreak), std::nullopt); }
 
-// Second sweep: each line replaces the marker of its size, in line order, and
-// leaves 编辑框2 together with one line break.
-void pair_links_by_size(Window& window, const TextArray& lines, const std::vector<std::int64_t>& link_sizes) {
-    Text code = window.text(EditBox::编辑框1);
-    Text links = window.text(EditBox::编辑框2);
+ReplaceResult pair_by_size(const SizeMarkedCode& marked, const Text& links, const TextArray& lines,
+                           const std::vector<std::int64_t>& link_sizes) {
+    ReplaceResult result;
+    result.outcome = ReplaceResult::Outcome::replaced;
+    for (const SizeMarkedCode::Picture& picture : marked.pictures) result.pictures.push_back({picture.src, std::nullopt});
+
+    Text code = marked.code;
+    Text new_links = links;
     for (std::size_t j = 0; j < lines.size(); ++j) {
         const Text& link = lines[j];
         Text size_text = to_text(link_sizes[j]);
@@ -99,36 +95,28 @@ void pair_links_by_size(Window& window, const TextArray& lines, const std::vecto
         if (find_text(code, size_text, 1, false) == -1) {
             size_text = to_text(to_number(size_text) + kSizeFallback);
         }
-        code = replace_whole_marker(code, size_marker(size_text), link);
-        window.set_text(EditBox::编辑框1, code);
-        links = replace_text(links, link, Text(), 1, 1, false);
-        window.set_text(EditBox::编辑框2, links);
-        links = replace_text(links, kLineBreak, Text(), 1, 1, false);
-        window.set_text(EditBox::编辑框2, links);
+        const Text marker = size_marker(size_text);
+        std::optional<std::size_t> paired;
+        if (const std::int32_t at = find_whole_marker(code, marker); at != -1) {
+            code = replace_text(code, marker, link, at, 1, true);
+            // The first picture of that marker still without a link.
+            for (std::size_t i = 0; i < marked.pictures.size() && !paired; ++i) {
+                if (!result.pictures[i].link && marked.pictures[i].marker == marker) paired = i;
+            }
+            if (paired) result.pictures[*paired].link = link;
+        }
+        result.link_accounts.push_back({link, paired});
+        // Each line leaves the list together with one line break.
+        new_links = replace_text(new_links, link, Text(), 1, 1, false);
+        new_links = replace_text(new_links, kLineBreak, Text(), 1, 1, false);
     }
-}
 
-}  // namespace
-
-void replace_by_size(Window& window, PictureSizes& sizes) {
-    PatternMatcher matcher;
-
-    // 编辑框_路径 holds the path prefix for the length of the run.
-    const Text path = window.text(EditBox::编辑框_路径);
-    window.set_text(EditBox::编辑框_路径, replace_text(path, file_name_tail(matcher, path), Text(), 1, 1, false));
-    window.list_clear();
-
-    mark_local_sizes(window, sizes, matcher);
-
-    const TextArray lines = split_text(window.text(EditBox::编辑框2), Text(kLineBreak), std::nullopt);
-    const std::optional<std::vector<std::int64_t>> link_sizes = measure_links(window, sizes, lines);
-    // A stopped run (the window is closing) leaves the links, the clipboard and the path as they are.
-    if (!link_sizes) return;
-    pair_links_by_size(window, lines, *link_sizes);
-
-    window.set_clipboard_text(window.text(EditBox::编辑框1));
-    window.set_status_text(1, message_done());
-    window.set_text(EditBox::编辑框_路径, Text());
+    result.code = code;
+    result.links = std::move(new_links);
+    result.clipboard = std::move(code);
+    result.message = message_done();
+    result.picture_path_spent = true;
+    return result;
 }
 
 }  // namespace kelvane

@@ -1,6 +1,5 @@
 #include "ui/edit_box_text.h"
 
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
@@ -22,9 +21,5 @@ void set_edit_box_text(QPlainTextEdit& box, const Text& text) {
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     box.setPlainText(plain);
 }
-
-Text line_box_text(const QLineEdit& box) { return from_qstring(box.text()); }
-
-void set_line_box_text(QLineEdit& box, const Text& text) { box.setText(to_qstring(text)); }
 
 }  // namespace kelvane

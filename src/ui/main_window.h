@@ -1,7 +1,6 @@
 #pragma once
-// 窗口: the program's one window. Its controls hold all the program knows:
-// the slice code, the links, the mode, the picture path, the engine's work
-// list and the last message. The engine sees it through the Window interface.
+// The program's one window: the code box, the command row, the link box and
+// the status bar. A replace runs as a ReplaceRun while the window goes on.
 
 #include <functional>
 #include <optional>
@@ -9,27 +8,25 @@
 #include <QWidget>
 
 #include "engine/picture_sizes.h"
-#include "engine/window.h"
+#include "engine/replace_result.h"
 #include "platform/file_chooser.h"
 #include "text/text.h"
 
 class QGroupBox;
-class QLabel;
-class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTreeWidget;
 
 namespace kelvane {
 
 class MultiLineEdit;
+class ReplaceRun;
 class StatusBar;
 
 // What the window uses of the world outside it; empty members take the real service.
 struct WindowServices {
-    // Measures pictures in smart mode; must outlive the window.
+    // Measures pictures in smart mode, from a run's threads; must outlive the window.
     PictureSizes& picture_sizes;
-    // 通用对话框1's picker. Default: a modal file-open dialog over the window.
+    // Picks the smart-mode picture. Default: a modal file-open dialog over the window.
     FilePicker choose_file = {};
     // Folder that receives the preview "yl.html". Default: run_directory().
     std::optional<Text> preview_folder = {};
@@ -42,81 +39,68 @@ struct WindowServices {
     std::function<bool(const Text&)> set_clipboard_text = {};
 };
 
-class MainWindow final : public QWidget, public Window {
+class MainWindow final : public QWidget {
+    Q_OBJECT
+
 public:
     explicit MainWindow(WindowServices services, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Window
-    Text text(EditBox box) const override;
-    void set_text(EditBox box, const Text& text) override;
-    bool is_checked(RadioButton button) const override;
-    void list_clear() override;
-    std::int32_t list_append() override;
-    void list_set_text(std::int32_t index, std::int32_t column, const Text& text) override;
-    Text list_get_text(std::int32_t index, std::int32_t column) const override;
-    std::int32_t list_count() const override;
-    void set_status_text(std::int32_t pane, const Text& text) override;
-    bool set_clipboard_text(const Text& text) override;
+    // The picked picture of smart mode; empty until one is picked, and again
+    // after each smart run.
+    const Text& picture_path() const { return picture_path_; }
+    // From a press of the replace button until its result is shown.
+    bool replace_running() const;
 
-    const FileChooser& file_chooser() const { return chooser_; }
+signals:
+    // A replace run has ended and the window shows its result.
+    void replace_ended();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    // While a run lasts: drops the user's input to the window.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void create_controls();
     void connect_commands();
 
-    // Commands, one per event of the window.
+    // Commands, one per control.
     void clear_code();
     void copy_code();
     void preview_code();
     void choose_picture_path();
     void select_sequence_mode();
     void select_smart_mode();
-    void path_changed();
     void clear_links();
     void replace_and_copy();
 
-    // The one way a command writes 编辑框_路径: the write, then path_changed,
-    // also when the text is unchanged.
-    void write_picture_path(const Text& path);
+    void show_result(const ReplaceResult& result);
+    void show_message(const Text& message);
+    bool smart_mode() const;
+    // Enables what the mode, the picked picture and a running replace allow.
+    void update_controls();
 
-    // A replace-and-copy run handles events while it waits on its downloads.
-    // Meanwhile input to the window is dropped, and a close stops the run and
-    // waits for its end.
-    bool run_active_ = false;
-    bool close_after_run_ = false;
-
-    PictureSizes& picture_sizes_;
+    Text picture_path_;
     Text preview_folder_;
     Text preview_fallback_folder_;
     std::function<void(const Text&)> open_file_;
     std::function<bool(const Text&)> clipboard_writer_;
-    FileChooser chooser_;  // 通用对话框1
+    FileChooser chooser_;
+    ReplaceRun* run_ = nullptr;
 
-    QGroupBox* code_group_ = nullptr;              // 分组框1
-    MultiLineEdit* code_box_ = nullptr;            // 编辑框1
-    MultiLineEdit* smart_instructions_ = nullptr;  // 编辑框_按智能说明
-    QLabel* picture_box_ = nullptr;                // 图片框1
-    QLineEdit* path_box_ = nullptr;                // 编辑框_路径
-    QTreeWidget* work_list_ = nullptr;             // 超级列表框1
-    QGroupBox* command_group_ = nullptr;           // 分组框2
-    QPushButton* clear_button_ = nullptr;          // 按钮1
-    QPushButton* copy_button_ = nullptr;           // 按钮3
-    QRadioButton* smart_radio_ = nullptr;          // 单选框1
-    QPushButton* choose_button_ = nullptr;         // 超级按钮1
-    QRadioButton* sequence_radio_ = nullptr;       // 单选框2
-    QPushButton* replace_button_ = nullptr;        // 按钮2
-    QPushButton* preview_button_ = nullptr;        // 按钮4
-    QGroupBox* links_group_ = nullptr;             // 分组框3
-    MultiLineEdit* links_box_ = nullptr;           // 编辑框2
-    MultiLineEdit* sequence_instructions_ = nullptr;  // 编辑框_按序号说明
-    StatusBar* status_bar_ = nullptr;              // 状态条1
+    QGroupBox* code_group_ = nullptr;
+    MultiLineEdit* code_box_ = nullptr;
+    QGroupBox* command_group_ = nullptr;
+    QPushButton* clear_button_ = nullptr;
+    QPushButton* copy_button_ = nullptr;
+    QRadioButton* smart_mode_button_ = nullptr;
+    QPushButton* choose_button_ = nullptr;
+    QRadioButton* sequence_mode_button_ = nullptr;
+    QPushButton* replace_button_ = nullptr;
+    QPushButton* preview_button_ = nullptr;
+    QGroupBox* link_group_ = nullptr;
+    MultiLineEdit* link_box_ = nullptr;
+    StatusBar* status_bar_ = nullptr;
 };
 
 }  // namespace kelvane

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/replace_command.h"
-#include "fake_window.h"
+#include "support/fake_picture_sizes.h"
 #include "text/encoding.h"
 
 namespace kelvane {
@@ -24,7 +24,6 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAreArray;
 using testing::FakePictureSizes;
-using testing::FakeWindow;
 
 const char* const kPicturePath = "/work/images/page_01.jpg";
 
@@ -55,7 +54,8 @@ class ScrambledPictureSizes : public FakePictureSizes {
 public:
     explicit ScrambledPictureSizes(unsigned seed) : seed_(seed) {}
 
-    std::optional<std::vector<std::int64_t>> link_sizes(const TextArray& links, const Progress& progress) override {
+    std::optional<std::vector<std::int64_t>> link_sizes(const TextArray& links, const Progress& progress,
+                                                        const std::atomic<bool>&) override {
         std::vector<std::size_t> order(links.size());
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
         std::shuffle(order.begin(), order.end(), std::mt19937(seed_));
@@ -82,37 +82,19 @@ struct Input {
     friend void PrintTo(const Input& input, std::ostream* out) { *out << input.name; }
 };
 
-// What a run leaves behind.
-struct Outcome {
-    Text code;
-    Text links;
-    Text path;
-    std::vector<Text> path_writes;
-    std::vector<Text> clipboard_writes;
-    Text last_status;
-    std::vector<Text> list;
-    std::vector<Text> links_asked;
-};
-
-Outcome run(const Input& input, FakePictureSizes& sizes) {
-    FakeWindow window;
-    window.smart_checked = true;
-    window.put(EditBox::编辑框1, text_from_utf8(input.code));
-    window.put(EditBox::编辑框2, text_from_utf8(input.links));
-    window.put(EditBox::编辑框_路径, text_from_utf8(kPicturePath));
+Input with_sizes(Input input, FakePictureSizes& sizes) {
     sizes.local = input.local_sizes;
     sizes.links = input.link_sizes;
+    return input;
+}
 
-    replace_and_copy(window, sizes);
-
-    return {window.text(EditBox::编辑框1),
-            window.text(EditBox::编辑框2),
-            window.text(EditBox::编辑框_路径),
-            window.path_writes,
-            window.clipboard_writes,
-            window.status_writes.empty() ? Text() : window.status_writes.back().second,
-            window.list,
-            sizes.links_asked};
+ReplaceResult run(const Input& input, FakePictureSizes& sizes) {
+    with_sizes(input, sizes);
+    return replace_and_copy({.code = text_from_utf8(input.code),
+                             .links = text_from_utf8(input.links),
+                             .picture_path = text_from_utf8(kPicturePath),
+                             .mode = Mode::smart},
+                            sizes);
 }
 
 // Forty pictures of sizes that repeat, and their links in a shuffled order
@@ -192,100 +174,98 @@ class MeasuringOrderTest : public ::testing::TestWithParam<Input> {};
 TEST_P(MeasuringOrderTest, AnyOrderOfMeasuringEndsLikeOneAfterAnother) {
     const Input& input = GetParam();
     FakePictureSizes in_turn;
-    const Outcome expected = run(input, in_turn);
-    ASSERT_THAT(expected.clipboard_writes, ElementsAre(expected.code)) << "the run must complete";
+    const ReplaceResult expected = run(input, in_turn);
+    ASSERT_EQ(expected.outcome, ReplaceResult::Outcome::replaced) << "the run must complete";
 
     for (const unsigned seed : {1U, 2U, 3U}) {
         SCOPED_TRACE(seed);
         ScrambledPictureSizes scrambled(seed);
-        const Outcome outcome = run(input, scrambled);
+        const ReplaceResult outcome = run(input, scrambled);
+        EXPECT_EQ(outcome.outcome, expected.outcome);
         EXPECT_EQ(outcome.code, expected.code);
         EXPECT_EQ(outcome.links, expected.links);
-        EXPECT_EQ(outcome.path, expected.path);
-        EXPECT_EQ(outcome.path_writes, expected.path_writes);
-        EXPECT_EQ(outcome.clipboard_writes, expected.clipboard_writes);
-        EXPECT_EQ(outcome.last_status, expected.last_status);
-        EXPECT_EQ(outcome.list, expected.list);
+        EXPECT_EQ(outcome.clipboard, expected.clipboard);
+        EXPECT_EQ(outcome.message, expected.message);
+        EXPECT_EQ(outcome.picture_path_spent, expected.picture_path_spent);
         // Every line is downloaded once, duplicates and empty lines included.
-        EXPECT_THAT(outcome.links_asked, UnorderedElementsAreArray(expected.links_asked));
+        EXPECT_THAT(scrambled.links_asked, UnorderedElementsAreArray(in_turn.links_asked));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(SmartMode, MeasuringOrderTest, ::testing::ValuesIn(kInputs),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Shows progress whenever asked to, then reports the downloads in line order.
-class ProgressingPictureSizes : public FakePictureSizes {
-public:
-    std::int64_t local_size_in_run(const Text& path, const std::function<void()>& show_progress) override {
-        show_progress();
-        return local_size(path);
-    }
-    std::optional<std::vector<std::int64_t>> link_sizes(const TextArray& links, const Progress& progress) override {
-        std::vector<std::int64_t> sizes;
-        progress(0, links.size());
-        for (const Text& link : links) {
-            sizes.push_back(link_size(link));
-            progress(sizes.size(), links.size());
-        }
-        return sizes;
-    }
-};
-
-TEST(SmartModeProgressTest, PaneOneFollowsTheMeasuringAndEndsWithTheUsualMessage) {
-    FakeWindow window;
-    ProgressingPictureSizes sizes;
-    window.smart_checked = true;
-    // The second tag has no src and is not read.
-    window.put(EditBox::编辑框1, Text(rows({page(1), "", page(3)})));
-    window.put(EditBox::编辑框2, Text(lines({link(3), link(1)})));
-    window.put(EditBox::编辑框_路径, Text(kPicturePath));
+TEST(SmartModeProgressTest, ProgressFollowsTheMeasuringAndTheResultEndsWithTheUsualMessage) {
+    FakePictureSizes sizes;
     sizes.local = {{local(1), 1200}, {local(3), 5600}};
     sizes.links = {{link(1), 1200}, {link(3), 5600}};
+    std::vector<Text> messages;
+    RunHooks hooks{.progress = [&messages](const Text& message) { messages.push_back(message); }};
 
-    replace_and_copy(window, sizes);
+    // The second tag has no src and is not read.
+    const ReplaceResult result = replace_and_copy({.code = Text(rows({page(1), "", page(3)})),
+                                                   .links = Text(lines({link(3), link(1)})),
+                                                   .picture_path = Text(kPicturePath),
+                                                   .mode = Mode::smart},
+                                                  sizes, hooks);
 
-    std::vector<std::pair<std::int32_t, Text>> expected;
+    std::vector<Text> expected;
     for (const char* message : {"正在读取本地图片 1/3...", "正在读取本地图片 3/3...", "正在下载图片 0/2...",
-                                "正在下载图片 1/2...", "正在下载图片 2/2...", "替换完成并已复制..."}) {
-        expected.emplace_back(1, text_from_utf8(message));
+                                "正在下载图片 1/2...", "正在下载图片 2/2..."}) {
+        expected.push_back(text_from_utf8(message));
     }
-    EXPECT_THAT(window.status_writes, ElementsAreArray(expected));
-    EXPECT_EQ(window.text(EditBox::编辑框1), Text(rows({link(1), "", link(3)})));
+    EXPECT_THAT(messages, ElementsAreArray(expected));
+    EXPECT_EQ(result.message, text_from_utf8("替换完成并已复制..."));
+    EXPECT_EQ(result.code, Text(rows({link(1), "", link(3)})));
 }
 
 // A measurement stopped part way, or one that breaks its promise of one size per line.
 class IncompletePictureSizes : public FakePictureSizes {
 public:
     explicit IncompletePictureSizes(std::optional<std::vector<std::int64_t>> answer) : answer_(std::move(answer)) {}
-    std::optional<std::vector<std::int64_t>> link_sizes(const TextArray&, const Progress&) override { return answer_; }
+    std::optional<std::vector<std::int64_t>> link_sizes(const TextArray&, const Progress&,
+                                                        const std::atomic<bool>&) override {
+        return answer_;
+    }
 
 private:
     std::optional<std::vector<std::int64_t>> answer_;
 };
 
-TEST(SmartModeStoppedTest, RunWithoutEverySizeLeavesTheLinksClipboardAndPathAlone) {
+TEST(SmartModeStoppedTest, RunWithoutEverySizeChangesNothing) {
     const std::optional<std::vector<std::int64_t>> answers[] = {std::nullopt, std::vector<std::int64_t>{1200}};
     for (const auto& answer : answers) {
         SCOPED_TRACE(answer ? "one size for two lines" : "stopped");
-        FakeWindow window;
         IncompletePictureSizes sizes(answer);
-        window.smart_checked = true;
-        const Text links(lines({link(1), link(2)}));
-        window.put(EditBox::编辑框1, Text(rows({page(1), page(2)})));
-        window.put(EditBox::编辑框2, links);
-        window.put(EditBox::编辑框_路径, Text(kPicturePath));
         sizes.local = {{local(1), 1200}, {local(2), 3400}};
 
-        replace_and_copy(window, sizes);
+        const ReplaceResult result = replace_and_copy({.code = Text(rows({page(1), page(2)})),
+                                                       .links = Text(lines({link(1), link(2)})),
+                                                       .picture_path = Text(kPicturePath),
+                                                       .mode = Mode::smart},
+                                                      sizes);
 
-        EXPECT_THAT(window.clipboard_writes, IsEmpty());
-        EXPECT_THAT(window.status_writes, IsEmpty());
-        EXPECT_EQ(window.text(EditBox::编辑框2), links);
-        EXPECT_THAT(window.path_writes, ElementsAre(Text("/work/images/page_")));
-        // The first sweep ran; no link took a marker.
-        EXPECT_EQ(window.text(EditBox::编辑框1), Text(rows({"zoquat1200", "zoquat3400"})));
+        EXPECT_EQ(result.outcome, ReplaceResult::Outcome::cancelled);
+        EXPECT_EQ(result.clipboard, std::nullopt);
+        EXPECT_FALSE(result.picture_path_spent);
     }
+}
+
+TEST(SmartModeStoppedTest, CancelDuringTheLocalFilesReadsNoMoreAndChangesNothing) {
+    FakePictureSizes sizes;
+    sizes.local = {{local(1), 1200}, {local(2), 3400}};
+    std::atomic<bool> cancel(false);
+    RunHooks hooks{.progress = [&cancel](const Text&) { cancel.store(true); }, .cancel = &cancel};
+
+    const ReplaceResult result = replace_and_copy({.code = Text(rows({page(1), page(2)})),
+                                                   .links = Text(link(1)),
+                                                   .picture_path = Text(kPicturePath),
+                                                   .mode = Mode::smart},
+                                                  sizes, hooks);
+
+    EXPECT_EQ(result.outcome, ReplaceResult::Outcome::cancelled);
+    EXPECT_THAT(sizes.local_paths_asked, IsEmpty());
+    EXPECT_THAT(sizes.links_asked, IsEmpty());
 }
 
 }  // namespace

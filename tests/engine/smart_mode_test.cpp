@@ -1,4 +1,4 @@
-// replace_and_copy with 单选框1 checked: smart mode, pairing by picture size.
+// replace_and_copy in smart mode: pairing by picture size.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,16 +10,13 @@
 #include <vector>
 
 #include "engine/replace_command.h"
-#include "fake_window.h"
+#include "support/fake_picture_sizes.h"
 #include "text/encoding.h"
 
 namespace kelvane {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::FakePictureSizes;
-using testing::FakeWindow;
 using testing::texts;
 
 const char* const kDone = "替换完成并已复制...";
@@ -73,28 +70,28 @@ class SmartModeTest : public ::testing::TestWithParam<SmartCase> {};
 
 TEST_P(SmartModeTest, PairsSrcsAndLinksBySize) {
     const SmartCase& c = GetParam();
-    FakeWindow window;
     FakePictureSizes sizes;
-    window.smart_checked = true;
-    window.put(EditBox::编辑框1, text_from_utf8(c.code));
-    window.put(EditBox::编辑框2, text_from_utf8(c.links));
-    window.put(EditBox::编辑框_路径, text_from_utf8(c.picture_path));
-    window.list = {Text("stale")};
     sizes.local = c.local_sizes;
     sizes.links = c.link_sizes;
+    const ReplaceRequest request{.code = text_from_utf8(c.code),
+                                 .links = text_from_utf8(c.links),
+                                 .picture_path = text_from_utf8(c.picture_path),
+                                 .mode = Mode::smart};
 
-    replace_and_copy(window, sizes);
+    const ReplaceResult result = replace_and_copy(request, sizes);
 
-    EXPECT_EQ(window.text(EditBox::编辑框1), text_from_utf8(c.want_code));
-    EXPECT_EQ(window.text(EditBox::编辑框2), text_from_utf8(c.want_links));
-    EXPECT_THAT(window.clipboard_writes, ElementsAre(text_from_utf8(c.want_code)));
-    EXPECT_THAT(window.status_writes, ElementsAre(std::pair(1, text_from_utf8(kDone))));
-    EXPECT_THAT(window.path_writes, ElementsAre(text_from_utf8(c.want_prefix), Text()));
-    EXPECT_EQ(window.text(EditBox::编辑框_路径), Text());
-    EXPECT_THAT(window.list, IsEmpty());
+    EXPECT_EQ(result.outcome, ReplaceResult::Outcome::replaced);
+    EXPECT_EQ(result.code, text_from_utf8(c.want_code));
+    EXPECT_EQ(result.links, text_from_utf8(c.want_links));
+    EXPECT_EQ(result.clipboard, text_from_utf8(c.want_code));
+    EXPECT_EQ(result.message, text_from_utf8(kDone));
+    EXPECT_TRUE(result.picture_path_spent);
     if (c.want_local_paths) {
         EXPECT_EQ(sizes.local_paths_asked, texts(*c.want_local_paths));
     }
+    const SizeMarkedCode marked =
+        mark_local_sizes(request.code, request.picture_path, [](const Text&) { return std::int64_t{0}; });
+    EXPECT_EQ(marked.path_prefix, text_from_utf8(c.want_prefix));
 }
 
 const std::vector<SmartCase> kSmartCases = {
@@ -225,27 +222,6 @@ const std::vector<SmartCase> kSmartCases = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SmartModeTest, ::testing::ValuesIn(kSmartCases),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// The two radio buttons are tested one after the other, so with both checked
-// sequence mode runs first and smart mode then works on its result.
-TEST(ReplaceAndCopyTest, BothModesCheckedRunSequenceThenSmart) {
-    FakeWindow window;
-    FakePictureSizes sizes;
-    window.smart_checked = true;
-    window.sequence_checked = true;
-    window.put(EditBox::编辑框1, text_from_utf8(rows(kThreePictures)));
-    window.put(EditBox::编辑框2, text_from_utf8(lines({kLinkA, kLinkB, kLinkC})));
-    window.put(EditBox::编辑框_路径, Text(kPicturePath));
-
-    replace_and_copy(window, sizes);
-
-    ASSERT_EQ(window.clipboard_writes.size(), 2u);
-    EXPECT_EQ(window.clipboard_writes[0], text_from_utf8(rows({kLinkA, kLinkB, kLinkC})));
-    EXPECT_EQ(window.status_writes.size(), 2u);
-    EXPECT_THAT(window.path_writes, ElementsAre(Text(kPathPrefix), Text()));
-    // Sequence mode left two empty lines, which smart mode "downloads".
-    EXPECT_THAT(sizes.links_asked, ElementsAre(Text(), Text()));
-}
 
 }  // namespace
 }  // namespace kelvane

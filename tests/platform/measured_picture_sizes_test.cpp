@@ -6,9 +6,11 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/local_http_server.h"
 #include "text/encoding.h"
@@ -30,16 +32,6 @@ std::string jpeg_bytes() {
 const std::string kNotAPicture(1234, 'x');
 const std::string kWithZeros("\xFF\xD8\xFF\xE0\0\x10JFIF\0\x01", 12);
 const std::string kErrorPage = "<html><body>404 Not Found</body></html>";
-
-TEST(PictureByteSizeTest, MeasuresWhatItStoresAndKeepsOnlyTheLast) {
-    const std::string pictures[] = {kNotAPicture, "", kWithZeros, jpeg_bytes(), ""};
-    PictureBox box;
-    for (const std::string& picture : pictures) {
-        SCOPED_TRACE(picture.size());
-        EXPECT_EQ(picture_byte_size(box, Bytes(picture)), static_cast<std::int64_t>(picture.size()));
-        EXPECT_EQ(box.picture(), Bytes(picture));
-    }
-}
 
 class MeasuredPictureSizesTest : public ::testing::Test {
 protected:
@@ -64,8 +56,7 @@ protected:
 
     std::string url(const std::string& path) const { return server_.url(path); }
 
-    PictureBox box_;
-    MeasuredPictureSizes sizes_{box_};
+    MeasuredPictureSizes sizes_;
 
 private:
     std::filesystem::path folder_;
@@ -83,7 +74,7 @@ private:
 TEST_F(MeasuredPictureSizesTest, LocalSizeIsTheFileSize) {
     const struct {
         Text path;
-        std::string content;  // what the box holds afterwards
+        std::string content;
     } cases[] = {
         {local_file("page_01.jpg", jpeg_bytes()), jpeg_bytes()},
         {local_file("page_02.jpg", kNotAPicture), kNotAPicture},
@@ -94,23 +85,23 @@ TEST_F(MeasuredPictureSizesTest, LocalSizeIsTheFileSize) {
     for (const auto& c : cases) {
         SCOPED_TRACE(text_to_utf8(c.path));
         EXPECT_EQ(sizes_.local_size(c.path), static_cast<std::int64_t>(c.content.size()));
-        EXPECT_EQ(box_.picture(), Bytes(c.content));
     }
 }
 
 TEST_F(MeasuredPictureSizesTest, LinkSizeIsTheBodyLengthWhateverTheStatus) {
     const struct {
         std::string link;
-        std::string body;  // what the box holds afterwards
+        std::string body;
     } cases[] = {
         {url("/images/page_01.jpg"), jpeg_bytes()},
         {url("/images/page_02.jpg"), kErrorPage},
         {"images/page_03.jpg", ""},
     };
+    const std::atomic<bool> never(false);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
-        EXPECT_EQ(sizes_.link_size(text_from_utf8(c.link)), static_cast<std::int64_t>(c.body.size()));
-        EXPECT_EQ(box_.picture(), Bytes(c.body));
+        EXPECT_EQ(sizes_.link_sizes({text_from_utf8(c.link)}, {}, never),
+                  std::vector<std::int64_t>{static_cast<std::int64_t>(c.body.size())});
     }
 }
 

@@ -15,19 +15,19 @@ using WindowCommands = WindowTest;
 TEST_F(WindowCommands, ClearCodeEmptiesOnlyTheCode) {
     for (const char* code : {kCode, ""}) {
         SCOPED_TRACE(code);
-        paste("编辑框1", qs(code));
-        paste("编辑框2", qs("http://img.example.com/a.jpg"));
+        paste("codeBox", qs(code));
+        paste("linkBox", qs("http://img.example.com/a.jpg"));
         QGuiApplication::clipboard()->setText(qs("剪贴板"));
-        window_.set_status_text(1, "-");
+        set_pane(1, "-");
 
-        click("按钮1");
+        click("clearCodeButton");
 
-        EXPECT_EQ(shown("编辑框1"), QString());
-        EXPECT_EQ(window_.text(EditBox::编辑框1), Text());
+        EXPECT_EQ(shown("codeBox"), QString());
+        EXPECT_EQ(code_text(), Text());
         EXPECT_EQ(pane(1), qs("已清空..."));
-        EXPECT_EQ(shown("编辑框2"), qs("http://img.example.com/a.jpg"));
+        EXPECT_EQ(shown("linkBox"), qs("http://img.example.com/a.jpg"));
         EXPECT_EQ(QGuiApplication::clipboard()->text(), qs("剪贴板"));
-        EXPECT_TRUE(checked("单选框1"));
+        EXPECT_TRUE(checked("smartMode"));
     }
 }
 
@@ -42,15 +42,15 @@ TEST_F(WindowCommands, CopyCodePutsTheCodeOnTheClipboard) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        paste("编辑框1", qs(c.code));
+        paste("codeBox", qs(c.code));
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-        window_.set_status_text(1, "-");
+        set_pane(1, "-");
 
-        click("按钮3");
+        click("copyCodeButton");
 
         EXPECT_EQ(QGuiApplication::clipboard()->text(), c.clipboard);
         EXPECT_EQ(pane(1), qs("已复制..."));
-        EXPECT_EQ(shown("编辑框1"), qs(c.code));
+        EXPECT_EQ(shown("codeBox"), qs(c.code));
     }
 }
 
@@ -71,14 +71,14 @@ TEST_F(WindowCommands, ChoosePicturePathFollowsTheChooser) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        window_.set_status_text(1, "-");
-        click("超级按钮1");
+        set_pane(1, "-");
+        click("choosePictureButton");
         EXPECT_EQ(path_box(), step.path);
-        EXPECT_EQ(enabled("按钮2"), step.replace_enabled);
-        EXPECT_TRUE(enabled("超级按钮1"));
+        EXPECT_EQ(enabled("replaceButton"), step.replace_enabled);
+        EXPECT_TRUE(enabled("choosePictureButton"));
         EXPECT_EQ(pane(1), qs(step.message));
     }
-    EXPECT_EQ(window_.text(EditBox::编辑框_路径), picture);
+    EXPECT_EQ(window_.picture_path(), picture);
     // Each run opens on the path of the last OK.
     EXPECT_EQ(chooser_shown_, (std::vector<Text>{Text(), Text(), picture}));
 }
@@ -89,7 +89,7 @@ struct Transition {
     const char* checked;
     bool choose_enabled;
     bool replace_enabled;
-    const char* links_start;  // 编辑框2 begins with this; null: it keeps what was pasted
+    const char* links_start;  // the link box begins with this; null: it keeps what was pasted
     const char* path;
     const char* message;
 };
@@ -100,28 +100,28 @@ TEST_F(WindowCommands, ModeSwitchesMoveBetweenTheThreeStates) {
     const char* const smart = "请任意选择一张切片图片，以便软件识别图片路径...";
     const char* const found = "已识别到图片路径，请按说明操作...";
     const Transition transitions[] = {
-        {"超级按钮1", "单选框1", true, true, nullptr, "/pics/page_01.jpg", found},
-        {"单选框2", "单选框2", false, true, kSequenceFirstLine, "/pics/page_01.jpg", seq},
-        {"单选框2", "单选框2", false, true, kSequenceFirstLine, "/pics/page_01.jpg", seq},
-        {"单选框1", "单选框1", true, false, kSmartFirstLine, "", smart},
-        {"单选框1", "单选框1", true, false, kSmartFirstLine, "", smart},
-        {"超级按钮1", "单选框1", true, true, nullptr, "/pics/page_02.jpg", found},
-        {"单选框1", "单选框1", true, false, kSmartFirstLine, "", smart},
-        {"单选框2", "单选框2", false, true, kSequenceFirstLine, "", seq},
+        {"choosePictureButton", "smartMode", true, true, nullptr, "/pics/page_01.jpg", found},
+        {"sequenceMode", "sequenceMode", false, true, kSequenceFirstLine, "/pics/page_01.jpg", seq},
+        {"sequenceMode", "sequenceMode", false, true, kSequenceFirstLine, "/pics/page_01.jpg", seq},
+        {"smartMode", "smartMode", true, false, kSmartFirstLine, "", smart},
+        {"smartMode", "smartMode", true, false, kSmartFirstLine, "", smart},
+        {"choosePictureButton", "smartMode", true, true, nullptr, "/pics/page_02.jpg", found},
+        {"smartMode", "smartMode", true, false, kSmartFirstLine, "", smart},
+        {"sequenceMode", "sequenceMode", false, true, kSequenceFirstLine, "", seq},
     };
     for (const Transition& t : transitions) {
         SCOPED_TRACE(::testing::Message() << "click " << t.click << ", then " << t.message);
         // Whatever the user pasted is overwritten by the mode switch.
-        paste("编辑框2", qs("http://img.example.com/pasted.jpg"));
-        window_.set_status_text(1, "-");
+        paste("linkBox", qs("http://img.example.com/pasted.jpg"));
+        set_pane(1, "-");
 
         click(t.click);
 
         EXPECT_TRUE(checked(t.checked));
-        EXPECT_EQ(checked("单选框1"), !checked("单选框2"));
-        EXPECT_EQ(enabled("超级按钮1"), t.choose_enabled);
-        EXPECT_EQ(enabled("按钮2"), t.replace_enabled);
-        const QString links = shown("编辑框2");
+        EXPECT_EQ(checked("smartMode"), !checked("sequenceMode"));
+        EXPECT_EQ(enabled("choosePictureButton"), t.choose_enabled);
+        EXPECT_EQ(enabled("replaceButton"), t.replace_enabled);
+        const QString links = shown("linkBox");
         if (t.links_start == nullptr) {
             EXPECT_EQ(links, qs("http://img.example.com/pasted.jpg"));
         } else {
@@ -130,61 +130,50 @@ TEST_F(WindowCommands, ModeSwitchesMoveBetweenTheThreeStates) {
         EXPECT_EQ(path_box(), qs(t.path));
         EXPECT_EQ(pane(1), qs(t.message));
     }
-    for (const char* hidden : {"编辑框_按智能说明", "编辑框_按序号说明", "编辑框_路径", "超级列表框1", "图片框1"}) {
-        EXPECT_TRUE(find<QWidget>(hidden)->isHidden()) << hidden;
-        EXPECT_FALSE(find<QWidget>(hidden)->isVisible()) << hidden;
-    }
 }
 
-TEST_F(WindowCommands, PathChangedRunsOnEveryWriteEvenWithTheSameText) {
+TEST_F(WindowCommands, ReplaceButtonNeedsAPickedPictureInSmartModeOnly) {
     const Text picture = "/pics/page_01.jpg";
-    script_chooser({picture, std::nullopt});
-    click("超级按钮1");
-    ASSERT_TRUE(enabled("按钮2"));
+    script_chooser({picture, std::nullopt, std::nullopt});
+    click("choosePictureButton");
+    ASSERT_TRUE(enabled("replaceButton"));
+    // Cancel keeps the picture picked.
+    click("choosePictureButton");
+    EXPECT_TRUE(enabled("replaceButton"));
+    EXPECT_EQ(window_.picture_path(), picture);
 
-    // Same text written again by the chooser's Cancel: the handler runs and enables again.
-    find<QWidget>("按钮2")->setEnabled(false);
-    click("超级按钮1");
-    EXPECT_TRUE(enabled("按钮2"));
+    // Smart mode chosen again forgets it.
+    click("smartMode");
+    EXPECT_FALSE(enabled("replaceButton"));
+    EXPECT_EQ(window_.picture_path(), Text());
+    click("choosePictureButton");  // Cancel: the chooser still holds the last OK
+    EXPECT_TRUE(enabled("replaceButton"));
 
-    // Same text written through the engine's view of the window.
-    find<QWidget>("按钮2")->setEnabled(false);
-    window_.set_text(EditBox::编辑框_路径, picture);
-    EXPECT_TRUE(enabled("按钮2"));
-
-    // Empty text written while it is already empty: disabled again.
-    window_.set_text(EditBox::编辑框_路径, Text());
-    find<QWidget>("按钮2")->setEnabled(true);
-    window_.set_text(EditBox::编辑框_路径, Text());
-    EXPECT_FALSE(enabled("按钮2"));
-
-    // In sequence mode the path has no influence on 按钮2.
-    click("单选框2");
-    window_.set_text(EditBox::编辑框_路径, Text());
-    EXPECT_TRUE(enabled("按钮2"));
-    window_.set_text(EditBox::编辑框_路径, picture);
-    EXPECT_TRUE(enabled("按钮2"));
-    EXPECT_EQ(path_box(), qs("/pics/page_01.jpg"));
+    // In sequence mode the picture has no influence on the replace button.
+    click("smartMode");
+    click("sequenceMode");
+    EXPECT_TRUE(enabled("replaceButton"));
+    EXPECT_EQ(window_.picture_path(), Text());
 }
 
 TEST_F(WindowCommands, DoubleClickOnTheLinkBoxEmptiesItWithoutMessage) {
-    for (const char* mode : {"单选框1", "单选框2"}) {
+    for (const char* mode : {"smartMode", "sequenceMode"}) {
         SCOPED_TRACE(mode);
         click(mode);
-        paste("编辑框2", qs("http://img.example.com/a.jpg\nhttp://img.example.com/b.jpg"));
-        paste("编辑框1", qs(kCode));
-        window_.set_status_text(1, "-");
+        paste("linkBox", qs("http://img.example.com/a.jpg\nhttp://img.example.com/b.jpg"));
+        paste("codeBox", qs(kCode));
+        set_pane(1, "-");
 
-        double_click(find<QPlainTextEdit>("编辑框2"));
+        double_click(find<QPlainTextEdit>("linkBox"));
 
-        EXPECT_EQ(window_.text(EditBox::编辑框2), Text());
+        EXPECT_EQ(link_text(), Text());
         EXPECT_EQ(pane(1), QStringLiteral("-"));
-        EXPECT_EQ(shown("编辑框1"), qs(kCode));
+        EXPECT_EQ(shown("codeBox"), qs(kCode));
         EXPECT_TRUE(checked(mode));
     }
     // A double-click elsewhere leaves the boxes alone.
-    double_click(find<QPlainTextEdit>("编辑框1"));
-    EXPECT_EQ(shown("编辑框1"), qs(kCode));
+    double_click(find<QPlainTextEdit>("codeBox"));
+    EXPECT_EQ(shown("codeBox"), qs(kCode));
 }
 
 }  // namespace

@@ -46,18 +46,18 @@ TEST(EditBoxText, WritingReplacesTheWholeText) {
     EXPECT_EQ(edit_box_text(box), Text("third"));
 }
 
-using PathBox = testing::WindowTest;
+using PickedPicture = testing::WindowTest;
 
-TEST_F(PathBox, KeepsTheWrittenPathWhole) {
+TEST_F(PickedPicture, KeepsThePickedPathWhole) {
     const std::string long_path = "/" + std::string(40000, 'd') + "/page_01.jpg";
     const Text cases[] = {
         text_from_utf8("/home/用户/切片 图片/images/page_01.jpg"),
         Text(long_path),
-        Text(),
     };
     for (const Text& path : cases) {
-        window_.set_text(EditBox::编辑框_路径, path);
-        EXPECT_EQ(window_.text(EditBox::编辑框_路径), path);
+        script_chooser({path});
+        click("choosePictureButton");
+        EXPECT_EQ(window_.picture_path(), path);
     }
 }
 

@@ -30,11 +30,11 @@ TEST_F(Preview, WritesTheCodeAsGb18030AndOpensIt) {
     };
     for (const Run& run : runs) {
         SCOPED_TRACE(run.code);
-        paste("编辑框1", qs(run.code));
-        window_.set_status_text(1, "-");
+        paste("codeBox", qs(run.code));
+        set_pane(1, "-");
         opened_.clear();
 
-        click("按钮4");
+        click("previewButton");
 
         ASSERT_TRUE(std::filesystem::exists(page));
         EXPECT_EQ(std::filesystem::file_size(page), run.bytes.size());
@@ -54,7 +54,7 @@ TEST(PreviewFolder, UnwritableFolderStillOpensAndShowsTheMessage) {
     };
     for (const std::string& folder : folders) {
         SCOPED_TRACE(folder);
-        TablePictureSizes sizes;
+        FakePictureSizes sizes;
         std::vector<Text> opened;
         MainWindow window(WindowServices{
             .picture_sizes = sizes,
@@ -62,14 +62,14 @@ TEST(PreviewFolder, UnwritableFolderStillOpensAndShowsTheMessage) {
             .preview_fallback_folder = text_from_utf8(scratch.file("plain.txt") + "/cache"),
             .open_file = [&opened](const Text& target) { opened.push_back(target); },
         });
-        window.set_text(EditBox::编辑框1, text_from_utf8("<p>中文</p>"));
+        set_edit_box_text(*window.findChild<QPlainTextEdit*>(qs("codeBox")), text_from_utf8("<p>中文</p>"));
 
-        auto* preview = window.findChild<QAbstractButton*>(qs("按钮4"));
+        auto* preview = window.findChild<QAbstractButton*>(qs("previewButton"));
         ASSERT_NE(preview, nullptr);
         preview->click();
 
         EXPECT_EQ(opened, std::vector<Text>{text_from_utf8(folder + "/yl.html")});
-        auto* bar = window.findChild<StatusBar*>(qs("状态条1"));
+        auto* bar = window.findChild<StatusBar*>(qs("statusBar"));
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(bar->pane(1)->text(), qs("已打开默认浏览器预览效果，请观察弹出多页..."));
         EXPECT_FALSE(std::filesystem::exists(folder + "/yl.html"));
@@ -82,7 +82,7 @@ TEST(PreviewFolder, UnwritableProgramFolderFallsBackToTheCache) {
     ScratchFolder scratch;
     { std::ofstream(scratch.file("plain.txt")) << "a file, not a folder"; }
     const std::string cache = scratch.file("home/.cache/kelvane");  // created on demand
-    TablePictureSizes sizes;
+    FakePictureSizes sizes;
     std::vector<Text> opened;
     MainWindow window(WindowServices{
         .picture_sizes = sizes,
@@ -90,14 +90,14 @@ TEST(PreviewFolder, UnwritableProgramFolderFallsBackToTheCache) {
         .preview_fallback_folder = text_from_utf8(cache),
         .open_file = [&opened](const Text& target) { opened.push_back(target); },
     });
-    auto* preview = window.findChild<QAbstractButton*>(qs("按钮4"));
+    auto* preview = window.findChild<QAbstractButton*>(qs("previewButton"));
     ASSERT_NE(preview, nullptr);
-    auto* bar = window.findChild<StatusBar*>(qs("状态条1"));
+    auto* bar = window.findChild<StatusBar*>(qs("statusBar"));
     ASSERT_NE(bar, nullptr);
 
     for (const char* code : {"<p>中文</p>", "短"}) {  // the second run overwrites the first
         SCOPED_TRACE(code);
-        window.set_text(EditBox::编辑框1, text_from_utf8(code));
+        set_edit_box_text(*window.findChild<QPlainTextEdit*>(qs("codeBox")), text_from_utf8(code));
         opened.clear();
         preview->click();
 
@@ -112,7 +112,7 @@ TEST(PreviewFolder, WritableProgramFolderDoesNotTouchTheCache) {
     ScratchFolder scratch;
     const std::string folder = scratch.file("program");
     std::filesystem::create_directories(folder);
-    TablePictureSizes sizes;
+    FakePictureSizes sizes;
     std::vector<Text> opened;
     MainWindow window(WindowServices{
         .picture_sizes = sizes,
@@ -120,8 +120,8 @@ TEST(PreviewFolder, WritableProgramFolderDoesNotTouchTheCache) {
         .preview_fallback_folder = text_from_utf8(scratch.file("cache")),
         .open_file = [&opened](const Text& target) { opened.push_back(target); },
     });
-    window.set_text(EditBox::编辑框1, "<p>x</p>");
-    window.findChild<QAbstractButton*>(qs("按钮4"))->click();
+    set_edit_box_text(*window.findChild<QPlainTextEdit*>(qs("codeBox")), "<p>x</p>");
+    window.findChild<QAbstractButton*>(qs("previewButton"))->click();
 
     EXPECT_EQ(file_bytes(folder + "/yl.html"), "<p>x</p>");
     EXPECT_EQ(opened, std::vector<Text>{text_from_utf8(folder + "/yl.html")});

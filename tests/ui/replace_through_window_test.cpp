@@ -1,6 +1,5 @@
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QTreeWidget>
 
 #include "ui/window_fixture.h"
 
@@ -18,15 +17,15 @@ const char* const kSliceCode =
 using ReplaceThroughWindow = WindowTest;
 
 TEST_F(ReplaceThroughWindow, SequenceModeEndToEnd) {
-    paste("编辑框1", qs(kSliceCode));
-    click("单选框2");
-    ASSERT_TRUE(enabled("按钮2"));
-    ASSERT_TRUE(shown("编辑框2").startsWith(qs("使用说明：")));
-    paste("编辑框2", qs("http://img.example.com/a1.jpg\n"
+    paste("codeBox", qs(kSliceCode));
+    click("sequenceMode");
+    ASSERT_TRUE(enabled("replaceButton"));
+    ASSERT_TRUE(shown("linkBox").startsWith(qs("使用说明：")));
+    paste("linkBox", qs("http://img.example.com/a1.jpg\n"
                        "http://img.example.com/a2.jpg\n"
                        "http://img.example.com/图3.jpg"));
 
-    click("按钮2");
+    ASSERT_TRUE(replace_and_wait());
 
     const QString expected =
         qs("<table>\n"
@@ -34,19 +33,15 @@ TEST_F(ReplaceThroughWindow, SequenceModeEndToEnd) {
            "<tr><td><img src=\"http://img.example.com/a2.jpg\" width=\"750\" height=\"280\"></td></tr>\n"
            "<tr><td><img src=\"http://img.example.com/图3.jpg\" alt=\"第三张\"></td></tr>\n"
            "</table>");
-    EXPECT_EQ(shown("编辑框1"), expected);
-    EXPECT_EQ(shown("编辑框2"), QStringLiteral("\n\n"));
-    EXPECT_EQ(window_.text(EditBox::编辑框2), Text("\r\n\r\n"));
+    EXPECT_EQ(shown("codeBox"), expected);
+    EXPECT_EQ(shown("linkBox"), QStringLiteral("\n\n"));
+    EXPECT_EQ(link_text(), Text("\r\n\r\n"));
     EXPECT_EQ(pane(1), qs("替换完成并已复制..."));
     EXPECT_EQ(pane(0), qs("提示："));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString(expected).replace(u'\n', QStringLiteral("\r\n")));
 
-    // The work list keeps this run's srcs, unseen.
-    ASSERT_EQ(window_.list_count(), 3);
-    EXPECT_EQ(window_.list_get_text(2, 0), text_from_utf8("images/页面_03.jpg"));
-    EXPECT_TRUE(find<QTreeWidget>("超级列表框1")->isHidden());
-    EXPECT_TRUE(checked("单选框2"));
-    EXPECT_TRUE(enabled("按钮2"));
+    EXPECT_TRUE(checked("sequenceMode"));
+    EXPECT_TRUE(enabled("replaceButton"));
 }
 
 TEST_F(ReplaceThroughWindow, InputsThatAreNotSliceCodeOrLinksChangeNothing) {
@@ -62,17 +57,17 @@ TEST_F(ReplaceThroughWindow, InputsThatAreNotSliceCodeOrLinksChangeNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        click("单选框2");
-        paste("编辑框1", qs(c.code));
-        if (c.links) paste("编辑框2", qs(c.links));
-        const QString links_before = shown("编辑框2");
+        click("sequenceMode");
+        paste("codeBox", qs(c.code));
+        if (c.links) paste("linkBox", qs(c.links));
+        const QString links_before = shown("linkBox");
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
 
-        click("按钮2");
+        ASSERT_TRUE(replace_and_wait());
 
         EXPECT_EQ(pane(1), qs(c.message));
-        EXPECT_EQ(shown("编辑框1"), qs(c.code));
-        EXPECT_EQ(shown("编辑框2"), links_before);
+        EXPECT_EQ(shown("codeBox"), qs(c.code));
+        EXPECT_EQ(shown("linkBox"), links_before);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
     }
 }
@@ -81,22 +76,22 @@ TEST_F(ReplaceThroughWindow, SmartModeUsesThePickedPathAndEmptiesItAfterwards) {
     sizes_.local = {{"/pics/page_01.jpg", 1200}, {"/pics/page_02.jpg", 3400}};
     sizes_.links = {{"http://img.example.com/big.jpg", 3400}, {"http://img.example.com/small.jpg", 1200}};
     script_chooser({Text("/pics/page_01.jpg")});
-    paste("编辑框1", qs("<img src=\"images/page_01.jpg\"><img src=\"images/page_02.jpg\">"));
-    click("超级按钮1");
-    ASSERT_TRUE(enabled("按钮2"));
-    paste("编辑框2", qs("http://img.example.com/big.jpg\nhttp://img.example.com/small.jpg"));
+    paste("codeBox", qs("<img src=\"images/page_01.jpg\"><img src=\"images/page_02.jpg\">"));
+    click("choosePictureButton");
+    ASSERT_TRUE(enabled("replaceButton"));
+    paste("linkBox", qs("http://img.example.com/big.jpg\nhttp://img.example.com/small.jpg"));
 
-    click("按钮2");
+    ASSERT_TRUE(replace_and_wait());
 
     const QString expected =
         qs("<img src=\"http://img.example.com/small.jpg\"><img src=\"http://img.example.com/big.jpg\">");
-    EXPECT_EQ(shown("编辑框1"), expected);
+    EXPECT_EQ(shown("codeBox"), expected);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
-    EXPECT_EQ(shown("编辑框2"), QString());
+    EXPECT_EQ(shown("linkBox"), QString());
     EXPECT_EQ(pane(1), qs("替换完成并已复制..."));
     EXPECT_EQ(path_box(), QString());
-    EXPECT_FALSE(enabled("按钮2")) << "emptying the path disables the button until the next pick";
-    EXPECT_TRUE(enabled("超级按钮1"));
+    EXPECT_FALSE(enabled("replaceButton")) << "emptying the path disables the button until the next pick";
+    EXPECT_TRUE(enabled("choosePictureButton"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QClipboard>
@@ -20,7 +21,6 @@
 #include "platform/http_test_support.h"
 #include "platform/local_http_server.h"
 #include "platform/measured_picture_sizes.h"
-#include "platform/picture_box.h"
 #include "ui/window_fixture.h"
 
 namespace kelvane::testing {
@@ -52,6 +52,10 @@ public:
         auto* button = window_.findChild<QAbstractButton*>(qs(name));
         ASSERT_NE(button, nullptr) << name;
         button->click();
+        // A replace runs on; its result is what the test looks at.
+        if (std::string_view(name) == "replaceButton") {
+            ASSERT_TRUE(wait_for_replace(window_, std::chrono::minutes(15)));
+        }
     }
     void paste(const char* box, const std::string& utf8) {
         auto* edit = window_.findChild<QPlainTextEdit*>(qs(box));
@@ -63,12 +67,13 @@ public:
         return edit ? edit->toPlainText() : QString();
     }
     QString pane(int index) {
-        auto* bar = window_.findChild<StatusBar*>(qs("状态条1"));
+        auto* bar = window_.findChild<StatusBar*>(qs("statusBar"));
         return bar && bar->pane(index) ? bar->pane(index)->text() : QString();
     }
-    QString path_box() {
-        auto* box = window_.findChild<QLineEdit*>(qs("编辑框_路径"));
-        return box ? box->text() : QString();
+    QString path_box() { return QString::fromUtf8(text_to_utf8(window_.picture_path())); }
+    Text code_text() {
+        auto* edit = window_.findChild<QPlainTextEdit*>(qs("codeBox"));
+        return edit ? edit_box_text(*edit) : Text();
     }
 
 private:
@@ -90,16 +95,16 @@ TEST_F(OutsideGbk, SequenceModeKeepsThemInCodeLinksAndClipboard) {
     const QString expected = QString::fromStdString(
         u8({"<p>", kGrinning, " 表情 ", kExtensionB, "</p>\n", "<img src=\"", first, "\" alt=\"", kExtensionB,
             "\">\n", "<img src=\"", second, "\">"}));
-    click("单选框2");
-    paste("编辑框1", QString::fromStdString(code));
-    paste("编辑框2", QString::fromStdString(first + "\n" + second));
+    click("sequenceMode");
+    paste("codeBox", QString::fromStdString(code));
+    paste("linkBox", QString::fromStdString(first + "\n" + second));
 
-    click("按钮2");
+    ASSERT_TRUE(replace_and_wait());
 
     EXPECT_EQ(pane(1), qs("替换完成并已复制..."));
-    EXPECT_EQ(shown("编辑框1"), expected);
+    EXPECT_EQ(shown("codeBox"), expected);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), with_crlf(expected));
-    EXPECT_EQ(window_.text(EditBox::编辑框2), Text("\r\n"));
+    EXPECT_EQ(link_text(), Text("\r\n"));
 }
 
 TEST_F(OutsideGbk, SmartModeKeepsThemInPathsCodeLinksAndClipboard) {
@@ -111,27 +116,27 @@ TEST_F(OutsideGbk, SmartModeKeepsThemInPathsCodeLinksAndClipboard) {
                     {text_from_utf8(prefix + "02.jpg").bytes(), 4700}};
     sizes_.links = {{text_from_utf8(large).bytes(), 4700}, {text_from_utf8(small).bytes(), 1500}};
     script_chooser({text_from_utf8(prefix + "01.jpg")});
-    paste("编辑框1", QString::fromStdString(u8({"<p>", kExtensionB, "</p><img src=\"images/", kGrinning,
+    paste("codeBox", QString::fromStdString(u8({"<p>", kExtensionB, "</p><img src=\"images/", kGrinning,
                                                  "_01.jpg\"><img src=\"images/", kExtensionB, "_02.jpg\">"})));
-    click("超级按钮1");
+    click("choosePictureButton");
     ASSERT_EQ(path_box(), QString::fromStdString(prefix + "01.jpg"));
-    paste("编辑框2", QString::fromStdString(large + "\n" + small));
+    paste("linkBox", QString::fromStdString(large + "\n" + small));
 
-    click("按钮2");
+    ASSERT_TRUE(replace_and_wait());
 
     const QString expected = QString::fromStdString(
         u8({"<p>", kExtensionB, "</p><img src=\"", small, "\"><img src=\"", large, "\">"}));
     EXPECT_EQ(pane(1), qs("替换完成并已复制..."));
-    EXPECT_EQ(shown("编辑框1"), expected);
+    EXPECT_EQ(shown("codeBox"), expected);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
-    EXPECT_EQ(shown("编辑框2"), QString());
+    EXPECT_EQ(shown("linkBox"), QString());
 }
 
 TEST_F(OutsideGbk, PreviewHoldsTheirGb18030Bytes) {
     const std::string code = u8({"<p>", kGrinning, kExtensionB, "</p>\n<img alt=\"", kGrinning, "\">"});
-    paste("编辑框1", QString::fromStdString(code));
+    paste("codeBox", QString::fromStdString(code));
 
-    click("按钮4");
+    click("previewButton");
 
     const std::string bytes = file_bytes(preview_folder_.path() / "yl.html");
     EXPECT_EQ(bytes, "<p>\x94\x39\xFC\x36\x95\x32\x82\x36</p>\r\n<img alt=\"\x94\x39\xFC\x36\">");
@@ -150,7 +155,7 @@ protected:
         window_.show();
     }
 
-    TablePictureSizes sizes_;
+    FakePictureSizes sizes_;
     ScratchFolder preview_folder_;
     std::vector<Text> offered_;  // every text handed to the clipboard
     MainWindow window_{WindowServices{
@@ -180,32 +185,32 @@ TEST_F(RefusingClipboard, CommandsEndWithTheirUsualMessage) {
         std::string offered;
     };
     const Case cases[] = {
-        {"copy", [](Controls&) {}, "按钮3", "已复制...", code},
+        {"copy", [](Controls&) {}, "copyCodeButton", "已复制...", code},
         {"sequence mode",
          [](Controls& c) {
-             c.click("单选框2");
-             c.paste("编辑框2", "http://img.example.com/1.jpg\nhttp://img.example.com/2.jpg");
+             c.click("sequenceMode");
+             c.paste("linkBox", "http://img.example.com/1.jpg\nhttp://img.example.com/2.jpg");
          },
-         "按钮2", "替换完成并已复制...", replaced},
+         "replaceButton", "替换完成并已复制...", replaced},
         {"smart mode",
          [](Controls& c) {
-             c.click("单选框1");
-             c.click("超级按钮1");
-             c.paste("编辑框2", "http://img.example.com/2.jpg\nhttp://img.example.com/1.jpg");
+             c.click("smartMode");
+             c.click("choosePictureButton");
+             c.paste("linkBox", "http://img.example.com/2.jpg\nhttp://img.example.com/1.jpg");
          },
-         "按钮2", "替换完成并已复制...", replaced},
+         "replaceButton", "替换完成并已复制...", replaced},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         offered_.clear();
-        controls_.paste("编辑框1", code);
+        controls_.paste("codeBox", code);
         c.prepare(controls_);
 
         controls_.click(c.button);
 
         EXPECT_EQ(controls_.pane(1), qs(c.message));
         EXPECT_EQ(offered_, std::vector<Text>{Text(c.offered)});
-        EXPECT_EQ(window_.text(EditBox::编辑框1), Text(c.offered));
+        EXPECT_EQ(controls_.code_text(), Text(c.offered));
         EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
     }
 }
@@ -219,7 +224,7 @@ TEST(UnwritablePreview, FolderInTheWayOfThePageAndNoCache) {
     const std::string folder = scratch.file("program");
     std::filesystem::create_directories(folder + "/yl.html/inside");  // a folder where the page belongs
     { std::ofstream(scratch.file("plain.txt")) << "a file, not a folder"; }
-    TablePictureSizes sizes;
+    FakePictureSizes sizes;
     std::vector<Text> opened;
     MainWindow window(WindowServices{
         .picture_sizes = sizes,
@@ -228,9 +233,9 @@ TEST(UnwritablePreview, FolderInTheWayOfThePageAndNoCache) {
         .open_file = [&opened](const Text& target) { opened.push_back(target); },
     });
     Controls controls(window);
-    controls.paste("编辑框1", "<p>中文</p>");
+    controls.paste("codeBox", "<p>中文</p>");
 
-    controls.click("按钮4");
+    controls.click("previewButton");
 
     EXPECT_EQ(opened, std::vector<Text>{text_from_utf8(folder + "/yl.html")});
     EXPECT_EQ(controls.pane(1), qs("已打开默认浏览器预览效果，请观察弹出多页..."));
@@ -260,8 +265,7 @@ TEST(DeletedPicture, RunEndsAndPairsByTheSizesThatRemain) {
     const std::string uploaded = server.url("/uploaded.jpg");
     const std::string unreachable = "http://127.0.0.1:" + std::to_string(closed_port()) + "/gone.jpg";
 
-    PictureBox box;
-    MeasuredPictureSizes sizes(box, fast_options());
+    MeasuredPictureSizes sizes(fast_options());
     MainWindow window(WindowServices{
         .picture_sizes = sizes,
         .choose_file = [&](const Text&) { return std::optional<Text>(text_from_utf8(folder.file("page_01.jpg"))); },
@@ -269,22 +273,22 @@ TEST(DeletedPicture, RunEndsAndPairsByTheSizesThatRemain) {
     });
     window.show();
     Controls controls(window);
-    controls.paste("编辑框1",
+    controls.paste("codeBox",
                    "<img src=\"images/page_01.jpg\"><img src=\"images/page_02.jpg\"><img src=\"images/page_03.jpg\">");
-    controls.click("超级按钮1");
+    controls.click("choosePictureButton");
     ASSERT_EQ(controls.path_box(), QString::fromStdString(folder.file("page_01.jpg")));
     std::filesystem::remove(folder.file("page_01.jpg"));
     std::filesystem::remove(folder.file("page_03.jpg"));
-    controls.paste("编辑框2", uploaded + "\n" + unreachable);
+    controls.paste("linkBox", uploaded + "\n" + unreachable);
 
-    controls.click("按钮2");
+    controls.click("replaceButton");
 
     const QString expected = QString::fromStdString("<img src=\"" + unreachable + "\"><img src=\"" + uploaded +
                                                     "\"><img src=\"zoquat0\">");
     EXPECT_EQ(controls.pane(1), qs("替换完成并已复制..."));
-    EXPECT_EQ(controls.shown("编辑框1"), expected);
+    EXPECT_EQ(controls.shown("codeBox"), expected);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
-    EXPECT_EQ(controls.shown("编辑框2"), QString());
+    EXPECT_EQ(controls.shown("linkBox"), QString());
     EXPECT_EQ(controls.path_box(), QString());
 }
 
@@ -321,21 +325,21 @@ protected:
             expected += slice_row(n, link_of(n));
             links += link_of(n) + (n < tags ? "\n" : "");
         }
-        click("单选框2");
-        paste("编辑框1", QString::fromStdString(code));
-        paste("编辑框2", QString::fromStdString(links));
-        const std::size_t code_bytes = window_.text(EditBox::编辑框1).bytes().size();
+        click("sequenceMode");
+        paste("codeBox", QString::fromStdString(code));
+        paste("linkBox", QString::fromStdString(links));
+        const std::size_t code_bytes = code_text().bytes().size();
         ASSERT_GE(code_bytes, static_cast<std::size_t>(tags) * 1000);
 
         const auto start = std::chrono::steady_clock::now();
-        click("按钮2");
+        ASSERT_TRUE(replace_and_wait());
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         std::cout << "[ measured ] sequence mode, " << tags << " tags in " << code_bytes
                   << " bytes of code: " << elapsed.count() << " ms\n";
 
         EXPECT_EQ(pane(1), qs("替换完成并已复制..."));
-        const QString shown_code = shown("编辑框1");
+        const QString shown_code = shown("codeBox");
         EXPECT_TRUE(shown_code == QString::fromStdString(expected)) << "the code differs from the expected rewrite";
         for (const int n : {1, tags / 2, tags}) {
             SCOPED_TRACE(n);
@@ -347,8 +351,8 @@ protected:
             << "the clipboard differs from the expected rewrite";
         std::string line_breaks;
         for (int n = 1; n < tags; ++n) line_breaks += "\r\n";
-        EXPECT_TRUE(window_.text(EditBox::编辑框2) == Text(line_breaks))
-            << "编辑框2 should keep one line break per link but the last";
+        EXPECT_TRUE(link_text() == Text(line_breaks))
+            << "the link box should keep one line break per link but the last";
     }
 };
 

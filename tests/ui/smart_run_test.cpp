@@ -1,8 +1,11 @@
 // Smart mode through the window with real files and real downloads from slow
-// local servers: during the run the window paints and shows progress, drops
-// the user's input, and can be closed without a half-written clipboard.
+// local servers: during the run the window paints and shows progress, keeps
+// the controls that would change the run disabled, and can be closed at once
+// without a half-written clipboard.
 
 #include <QClipboard>
+#include <QEventLoop>
+#include <QWindow>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -12,6 +15,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,8 +57,7 @@ struct SlowPictures {
     ScratchFolder folder;
     PictureServer slow{picture_bodies, 250ms};
     PictureServer stalled{picture_bodies, 10s};
-    PictureBox box;
-    MeasuredPictureSizes measured{box};
+    MeasuredPictureSizes measured;
 };
 
 // Counts the paint events of a window's widgets while it lives.
@@ -82,16 +85,16 @@ protected:
     // of `server` pasted in reverse order.
     void prepare(const PictureServer& server) {
         ASSERT_GT(server.port(), 0);
-        paste("编辑框1", code_with([](int n) { return "images/page_" + two_digits(n) + ".jpg"; }));
+        paste("codeBox", code_with([](int n) { return "images/page_" + two_digits(n) + ".jpg"; }));
         script_chooser({text_from_utf8(folder.file("page_01.jpg"))});
-        click("超级按钮1");
-        ASSERT_TRUE(enabled("按钮2"));
+        click("choosePictureButton");
+        ASSERT_TRUE(enabled("replaceButton"));
         QString links;
         for (int n = kPictures; n >= 1; --n) {
             links += QString::fromStdString(server.url("/p" + std::to_string(n) + ".jpg"));
             if (n > 1) links += u'\n';
         }
-        paste("编辑框2", links);
+        paste("linkBox", links);
     }
 
     QString code_with(const std::function<std::string(int)>& src) const {
@@ -105,13 +108,20 @@ protected:
         return code_with([&server](int n) { return server.url("/p" + std::to_string(n) + ".jpg"); });
     }
 
-    // Presses 按钮2 and calls `tick` every 20 ms until the run has ended.
+    // Presses the replace button and calls `tick` every 20 ms until the run
+    // has ended or was cancelled.
     std::chrono::milliseconds run_with(const std::function<void()>& tick) {
+        QEventLoop loop;
         QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, tick);
-        timer.start(20);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            tick();
+            if (!window_.replace_running()) loop.quit();
+        });
+        QTimer::singleShot(30s, &loop, &QEventLoop::quit);
         const auto start = std::chrono::steady_clock::now();
-        click("按钮2");
+        click("replaceButton");
+        timer.start(20);
+        if (window_.replace_running()) loop.exec();
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     }
 
@@ -128,7 +138,7 @@ protected:
     }
 
     void type_into_code(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
-        press_key(find<QWidget>("编辑框1"), key, modifiers, text);
+        press_key(find<QWidget>("codeBox"), key, modifiers, text);
     }
 
     bool downloading() { return pane(1).startsWith(qs("正在下载图片 ")); }
@@ -157,39 +167,47 @@ TEST_F(SmartRunTest, PaneOneShowsTheDownloadsWhileTheWindowPaintsThenTheUsualMes
     EXPECT_GT(painted.paints, 0);
 
     EXPECT_EQ(pane(1), qs(kDone));
-    EXPECT_EQ(shown("编辑框1"), replaced_code(slow));
+    EXPECT_EQ(shown("codeBox"), replaced_code(slow));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), with_crlf(replaced_code(slow)));
-    EXPECT_EQ(shown("编辑框2"), QString());
+    EXPECT_EQ(shown("linkBox"), QString());
     EXPECT_EQ(path_box(), QString());
 }
 
-TEST_F(SmartRunTest, InputDuringTheRunIsDropped) {
+TEST_F(SmartRunTest, ControlsThatWouldChangeTheRunAreDisabledMeanwhile) {
     prepare(slow);
     bool sent = false;
     run_with([&] {
         if (sent || !downloading()) return;
         sent = true;
-        mouse_click("按钮1");  // clear the code
-        mouse_click("单选框2");  // sequence mode
+        for (const char* name : {"replaceButton", "clearCodeButton", "smartMode", "sequenceMode", "choosePictureButton"}) {
+            EXPECT_FALSE(enabled(name)) << name;
+        }
+        for (const char* name : {"copyCodeButton", "previewButton"}) EXPECT_TRUE(enabled(name)) << name;
+        EXPECT_TRUE(find<QPlainTextEdit>("codeBox")->isReadOnly());
+        EXPECT_TRUE(find<QPlainTextEdit>("linkBox")->isReadOnly());
+        mouse_click("clearCodeButton");
+        mouse_click("sequenceMode");
         type_into_code(Qt::Key_End, Qt::ControlModifier);
         type_into_code(Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
         type_into_code(Qt::Key_A, Qt::ControlModifier);
         type_into_code(Qt::Key_Delete);
+        double_click(find<QPlainTextEdit>("linkBox"));
     });
 
     ASSERT_TRUE(sent);
-    EXPECT_EQ(shown("编辑框1"), replaced_code(slow));
+    EXPECT_EQ(shown("codeBox"), replaced_code(slow));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), with_crlf(replaced_code(slow)));
-    EXPECT_TRUE(checked("单选框1"));
-    EXPECT_FALSE(checked("单选框2"));
+    EXPECT_TRUE(checked("smartMode"));
+    EXPECT_FALSE(checked("sequenceMode"));
     EXPECT_EQ(pane(1), qs(kDone));
 
-    // The same input once the run is over is acted on.
+    // Once the run is over the same input is acted on.
+    EXPECT_FALSE(find<QPlainTextEdit>("codeBox")->isReadOnly());
     type_into_code(Qt::Key_End, Qt::ControlModifier);
     type_into_code(Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-    EXPECT_EQ(shown("编辑框1"), replaced_code(slow) + u'x');
-    mouse_click("按钮1");
-    EXPECT_EQ(shown("编辑框1"), QString());
+    EXPECT_EQ(shown("codeBox"), replaced_code(slow) + u'x');
+    mouse_click("clearCodeButton");
+    EXPECT_EQ(shown("codeBox"), QString());
 }
 
 TEST_F(SmartRunTest, CloseDuringTheRunEndsItWithoutTouchingTheClipboard) {
@@ -199,16 +217,16 @@ TEST_F(SmartRunTest, CloseDuringTheRunEndsItWithoutTouchingTheClipboard) {
     } ways[] = {
         {"close()", [this] { window_.close(); }},
         {"Esc", [this] { type_into_code(Qt::Key_Escape); }},
-        {"close event", [this] {
+        {"close from the desktop", [this] {
              QCloseEvent event;
-             QApplication::sendEvent(&window_, &event);
+             QApplication::sendEvent(window_.windowHandle(), &event);
          }},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
         window_.show();
         prepare(stalled);
-        const QString links = shown("编辑框2");
+        const QString links = shown("linkBox");
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         bool closed = false;
         const auto took = run_with([&] {
@@ -218,11 +236,11 @@ TEST_F(SmartRunTest, CloseDuringTheRunEndsItWithoutTouchingTheClipboard) {
         });
 
         ASSERT_TRUE(closed);
-        EXPECT_LT(took, 5s) << "the downloads in flight give up";
+        EXPECT_LT(took, 2s) << "the window closes at once";
         EXPECT_FALSE(window_.isVisible());
         EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
         EXPECT_NE(pane(1), qs(kDone));
-        EXPECT_EQ(shown("编辑框2"), links);
+        EXPECT_EQ(shown("linkBox"), links);
     }
 
     // A window shown again runs to the end.
@@ -231,6 +249,38 @@ TEST_F(SmartRunTest, CloseDuringTheRunEndsItWithoutTouchingTheClipboard) {
     run_with([] {});
     EXPECT_EQ(pane(1), qs(kDone));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), with_crlf(replaced_code(slow)));
+}
+
+// The program ends by destroying its window: a run waiting on a server that
+// never answers must not hold that up.
+TEST(SmartRunClose, WindowClosedDuringDownloadsIsDestroyedWithinTwoSeconds) {
+    SlowPictures pictures;
+    auto window = std::make_unique<MainWindow>(WindowServices{
+        .picture_sizes = pictures.measured,
+        .choose_file = [&](const Text&) { return std::optional<Text>(text_from_utf8(pictures.folder.file("page_01.jpg"))); },
+        .open_file = [](const Text&) {},
+        .set_clipboard_text = [](const Text&) {
+            ADD_FAILURE() << "the clipboard was written";
+            return true;
+        },
+    });
+    window->show();
+    auto* code = window->findChild<QPlainTextEdit*>(qs("codeBox"));
+    auto* links = window->findChild<QPlainTextEdit*>(qs("linkBox"));
+    ASSERT_TRUE(code && links);
+    code->setPlainText(qs("<img src=\"images/page_01.jpg\"><img src=\"images/page_02.jpg\">"));
+    links->setPlainText(QString::fromStdString(pictures.stalled.url("/p1.jpg") + "\n" + pictures.stalled.url("/p2.jpg")));
+    window->findChild<QAbstractButton*>(qs("choosePictureButton"))->click();
+    window->findChild<QAbstractButton*>(qs("replaceButton"))->click();
+    ASSERT_TRUE(window->replace_running());
+    QEventLoop wait;
+    QTimer::singleShot(300ms, &wait, &QEventLoop::quit);  // the downloads are under way
+    wait.exec();
+
+    const auto start = std::chrono::steady_clock::now();
+    window->close();
+    window.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
 
 }  // namespace

@@ -62,24 +62,19 @@ using WindowStartState = WindowTest;
 
 TEST_F(WindowStartState, EveryControlHasItsParentPlaceStateAndText) {
     const ControlCase controls[] = {
-        {"分组框1", "窗口", {10, 8, 624, 208}, true, true, {}, qs("切片代码")},
-        {"编辑框1", "分组框1", {12, 19, 600, 173}, true, true, {}, QString()},
-        {"编辑框_按智能说明", "分组框1", {254, 24, 104, 80}, false, true, {}, as_shown(kSmartInstructions)},
-        {"图片框1", "分组框1", {406, 32, 120, 88}, false, true, {}, QString()},
-        {"编辑框_路径", "分组框1", {286, 152, 280, 24}, false, true, {}, QString()},
-        {"超级列表框1", "分组框1", {54, 32, 168, 144}, false, true, {}, QString()},
-        {"分组框2", "窗口", {10, 219, 624, 64}, true, true, {}, QString()},
-        {"按钮1", "分组框2", {14, 18, 56, 32}, true, true, false, qs("清空 ↑")},
-        {"按钮3", "分组框2", {86, 19, 56, 32}, true, true, false, qs("复制 ↑")},
-        {"单选框1", "分组框2", {178, 27, 56, 24}, true, true, true, qs("按智能")},
-        {"超级按钮1", "分组框2", {250, 22, 84, 32}, true, true, false, qs("选择图片路径")},
-        {"单选框2", "分组框2", {362, 27, 56, 24}, true, true, false, qs("按序号")},
-        {"按钮2", "分组框2", {456, 19, 80, 32}, true, false, false, qs("替换并复制")},
-        {"按钮4", "分组框2", {553, 19, 56, 32}, true, true, false, qs("预览")},
-        {"分组框3", "窗口", {10, 288, 624, 157}, true, true, {}, qs("已上传的图片链接")},
-        {"编辑框2", "分组框3", {11, 18, 600, 126}, true, true, {}, as_shown(kSmartInstructions)},
-        {"编辑框_按序号说明", "窗口", {112, 72, 104, 80}, false, true, {}, as_shown(kSequenceInstructions)},
-        {"状态条1", "窗口", {0, 453, 644, 20}, true, true, {}, QString()},
+        {"codeGroup", "mainWindow", {10, 8, 624, 208}, true, true, {}, qs("切片代码")},
+        {"codeBox", "codeGroup", {12, 19, 600, 173}, true, true, {}, QString()},
+        {"commandGroup", "mainWindow", {10, 219, 624, 64}, true, true, {}, QString()},
+        {"clearCodeButton", "commandGroup", {14, 18, 56, 32}, true, true, false, qs("清空 ↑")},
+        {"copyCodeButton", "commandGroup", {86, 19, 56, 32}, true, true, false, qs("复制 ↑")},
+        {"smartMode", "commandGroup", {178, 27, 56, 24}, true, true, true, qs("按智能")},
+        {"choosePictureButton", "commandGroup", {250, 22, 84, 32}, true, true, false, qs("选择图片路径")},
+        {"sequenceMode", "commandGroup", {362, 27, 56, 24}, true, true, false, qs("按序号")},
+        {"replaceButton", "commandGroup", {456, 19, 80, 32}, true, false, false, qs("替换并复制")},
+        {"previewButton", "commandGroup", {553, 19, 56, 32}, true, true, false, qs("预览")},
+        {"linkGroup", "mainWindow", {10, 288, 624, 157}, true, true, {}, qs("已上传的图片链接")},
+        {"linkBox", "linkGroup", {11, 18, 600, 126}, true, true, {}, as_shown(kSmartInstructions)},
+        {"statusBar", "mainWindow", {0, 453, 644, 20}, true, true, {}, QString()},
     };
     for (const ControlCase& c : controls) {
         SCOPED_TRACE(c.name);
@@ -98,11 +93,15 @@ TEST_F(WindowStartState, EveryControlHasItsParentPlaceStateAndText) {
         }
         EXPECT_EQ(text_of(widget), c.text);
     }
-    EXPECT_EQ(window_.file_chooser().file_name(), Text());
+    EXPECT_EQ(window_.picture_path(), Text());
+    // Every control is one a user sees.
+    for (const QWidget* child : window_.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        EXPECT_TRUE(child->isVisible()) << child->objectName().toStdString();
+    }
 }
 
 TEST_F(WindowStartState, WindowIsAFixedCentredFrameWithoutMaximise) {
-    EXPECT_EQ(window_.objectName(), qs("窗口"));
+    EXPECT_EQ(window_.objectName(), qs("mainWindow"));
     EXPECT_EQ(window_.windowTitle(), QStringLiteral("Kelvane"));
     EXPECT_EQ(window_.size(), QSize(644, 473));
     EXPECT_EQ(window_.minimumSize(), QSize(644, 473));
@@ -124,16 +123,17 @@ TEST_F(WindowStartState, WindowIsAFixedCentredFrameWithoutMaximise) {
 }
 
 TEST_F(WindowStartState, ControlsHaveTheirFontsAndEditBoxBehaviour) {
-    const QFont bold = find<QWidget>("按钮2")->font();
+    const QFont bold = find<QWidget>("replaceButton")->font();
     EXPECT_TRUE(bold.bold());
     EXPECT_EQ(bold.pixelSize(), 12);
-    for (const char* name : {"按钮1", "按钮3", "按钮4", "超级按钮1", "单选框1", "单选框2", "编辑框1", "编辑框2"}) {
+    for (const char* name : {"clearCodeButton", "copyCodeButton", "previewButton", "choosePictureButton", "smartMode",
+                             "sequenceMode", "codeBox", "linkBox"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(find<QWidget>(name)->font(), window_.font());
     }
     EXPECT_FALSE(window_.font().bold());
 
-    for (const char* name : {"编辑框1", "编辑框2", "编辑框_按智能说明", "编辑框_按序号说明"}) {
+    for (const char* name : {"codeBox", "linkBox"}) {
         SCOPED_TRACE(name);
         auto* box = find<QPlainTextEdit>(name);
         ASSERT_NE(box, nullptr);
@@ -142,24 +142,15 @@ TEST_F(WindowStartState, ControlsHaveTheirFontsAndEditBoxBehaviour) {
         EXPECT_EQ(box->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         EXPECT_FALSE(box->isReadOnly());
     }
-    EXPECT_FALSE(find<QLineEdit>("编辑框_路径")->isReadOnly());
 
-    auto* list = find<QTreeWidget>("超级列表框1");
-    ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->columnCount(), 1);
-    EXPECT_EQ(list->headerItem()->text(0), qs("内容"));
-    EXPECT_EQ(list->columnWidth(0), 100);
-    EXPECT_EQ(list->topLevelItemCount(), 0);
-    EXPECT_EQ(window_.list_count(), 0);
-
-    auto* smart = find<QRadioButton>("单选框1");
-    auto* sequence = find<QRadioButton>("单选框2");
+    auto* smart = find<QRadioButton>("smartMode");
+    auto* sequence = find<QRadioButton>("sequenceMode");
     sequence->setChecked(true);
     EXPECT_FALSE(smart->isChecked()) << "the radio buttons form one exclusive group";
 }
 
 TEST_F(WindowStartState, StatusBarShowsTheHintAndTheStartMessage) {
-    auto* bar = find<StatusBar>("状态条1");
+    auto* bar = find<StatusBar>("statusBar");
     ASSERT_NE(bar, nullptr);
     ASSERT_EQ(bar->pane_count(), 2);
     EXPECT_EQ(bar->pane(0)->geometry(), QRect(0, 0, 50, 20));
@@ -167,20 +158,20 @@ TEST_F(WindowStartState, StatusBarShowsTheHintAndTheStartMessage) {
     EXPECT_EQ(pane(0), qs("提示："));
     EXPECT_EQ(pane(1), qs("请粘贴切片代码到上面框中...双击已上传的图片链接框，可清空内容"));
 
-    window_.set_status_text(2, "x");
-    window_.set_status_text(-1, "x");
+    bar->set_text(2, "x");
+    bar->set_text(-1, "x");
     EXPECT_EQ(pane(0), qs("提示："));
     EXPECT_EQ(pane(1), qs("请粘贴切片代码到上面框中...双击已上传的图片链接框，可清空内容"));
 }
 
 TEST_F(WindowStartState, InstructionTextsAreExactGb18030Bytes) {
-    const Text smart = window_.text(EditBox::编辑框2);
+    const Text smart = link_text();
     EXPECT_EQ(smart, text_from_utf8(kSmartInstructions));
     EXPECT_EQ(smart.bytes().size(), 316u);
     EXPECT_EQ(smart.bytes().substr(0, 12), "\xCA\xB9\xD3\xC3\xCB\xB5\xC3\xF7\xA3\xBA\r\n");
 
-    click("单选框2");
-    const Text sequence = window_.text(EditBox::编辑框2);
+    click("sequenceMode");
+    const Text sequence = link_text();
     EXPECT_EQ(sequence, text_from_utf8(kSequenceInstructions));
     EXPECT_EQ(sequence.bytes().size(), 336u);
     // "名称↑,如": the arrow, then a half-width comma.
@@ -191,7 +182,7 @@ TEST_F(WindowStartState, InstructionTextsAreExactGb18030Bytes) {
 }
 
 TEST_F(WindowStartState, EscClosesTheWindowFromAnyControl) {
-    for (const char* name : {"编辑框1", "编辑框2", "按钮4", "单选框2"}) {
+    for (const char* name : {"codeBox", "linkBox", "previewButton", "sequenceMode"}) {
         SCOPED_TRACE(name);
         window_.show();
         ASSERT_TRUE(window_.isVisible());
@@ -201,7 +192,7 @@ TEST_F(WindowStartState, EscClosesTheWindowFromAnyControl) {
 }
 
 TEST_F(WindowStartState, EnterInAMultiLineBoxIsALineBreakReadAsCrLf) {
-    auto* code = find<QPlainTextEdit>("编辑框1");
+    auto* code = find<QPlainTextEdit>("codeBox");
     code->setFocus();
     press_key(code, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
     press_key(code, Qt::Key_Return);
@@ -210,7 +201,7 @@ TEST_F(WindowStartState, EnterInAMultiLineBoxIsALineBreakReadAsCrLf) {
     press_key(code, Qt::Key_C, Qt::NoModifier, QStringLiteral("c"));
 
     EXPECT_TRUE(window_.isVisible());
-    EXPECT_EQ(window_.text(EditBox::编辑框1), Text("a\r\nb\r\nc"));
+    EXPECT_EQ(code_text(), Text("a\r\nb\r\nc"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // file chooser that answers from a script, a scratch preview folder and an
 // opener that only records. Widgets are found by their object names.
 
+#include <chrono>
 #include <deque>
 #include <map>
 #include <optional>
@@ -11,14 +12,18 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QString>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "engine/picture_sizes.h"
+#include "support/fake_picture_sizes.h"
+#include "ui/edit_box_text.h"
 #include "platform/scratch_folder.h"
 #include "platform/status_bar.h"
 #include "text/encoding.h"
@@ -26,23 +31,17 @@
 
 namespace kelvane::testing {
 
-// Sizes by the bytes of the path or link; 0 for anything not listed.
-class TablePictureSizes final : public PictureSizes {
-public:
-    std::map<std::string, std::int64_t> local;
-    std::map<std::string, std::int64_t> links;
-
-    std::int64_t local_size(const Text& path) override { return find(local, path); }
-    std::int64_t link_size(const Text& link) override { return find(links, link); }
-
-private:
-    static std::int64_t find(const std::map<std::string, std::int64_t>& map, const Text& key) {
-        const auto it = map.find(key.bytes());
-        return it == map.end() ? 0 : it->second;
-    }
-};
-
 inline QString qs(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// Waits until `window` has no replace run, for at most `limit`; true when it ended.
+inline bool wait_for_replace(MainWindow& window, std::chrono::milliseconds limit) {
+    if (!window.replace_running()) return true;
+    QEventLoop loop;
+    QObject::connect(&window, &MainWindow::replace_ended, &loop, &QEventLoop::quit);
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    loop.exec();
+    return !window.replace_running();
+}
 
 class WindowTest : public ::testing::Test {
 protected:
@@ -92,13 +91,27 @@ protected:
         if (auto* box = find<QPlainTextEdit>(utf8_box_name)) box->setPlainText(content);
     }
 
+    void set_pane(int index, const Text& text) {
+        if (auto* bar = find<StatusBar>("statusBar")) bar->set_text(index, text);
+    }
     QString pane(int index) {
-        auto* bar = find<StatusBar>("状态条1");
+        auto* bar = find<StatusBar>("statusBar");
         return bar && bar->pane(index) ? bar->pane(index)->text() : QString();
     }
-    QString path_box() {
-        auto* box = find<QLineEdit>("编辑框_路径");
-        return box ? box->text() : QString();
+    // The picked picture, as the window keeps it.
+    QString path_box() { return QString::fromUtf8(text_to_utf8(window_.picture_path())); }
+
+    // The exact texts of the two boxes, line breaks as "\r\n".
+    Text code_text() { return box_text("codeBox"); }
+    Text link_text() { return box_text("linkBox"); }
+    void put_code(const Text& code) { put_text("codeBox", code); }
+    void put_links(const Text& links) { put_text("linkBox", links); }
+
+    // Presses the replace button and, when that starts a run, waits up to
+    // `limit` for the window to show its result. False when the run did not end.
+    bool replace_and_wait(std::chrono::milliseconds limit = std::chrono::minutes(15)) {
+        click("replaceButton");
+        return wait_for_replace(window_, limit);
     }
     bool enabled(const char* utf8_name) {
         auto* widget = find<QWidget>(utf8_name);
@@ -109,8 +122,16 @@ protected:
         return button && button->isChecked();
     }
 
+    Text box_text(const char* name) {
+        auto* box = find<QPlainTextEdit>(name);
+        return box ? edit_box_text(*box) : Text();
+    }
+    void put_text(const char* name, const Text& text) {
+        if (auto* box = find<QPlainTextEdit>(name)) set_edit_box_text(*box, text);
+    }
+
     ScratchFolder preview_folder_;
-    TablePictureSizes sizes_;
+    FakePictureSizes sizes_;
     std::deque<std::optional<Text>> chooser_answers_;
     std::vector<Text> chooser_shown_;  // the file name each run of the chooser opened on
     std::vector<Text> opened_;         // every target handed to the opener

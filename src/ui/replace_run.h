@@ -1,0 +1,54 @@
+#pragma once
+// One press of "替换并复制" at a time, run on a thread of its own: local files
+// are read and links downloaded there while the window goes on. Results come
+// back to the owner's thread through queued signals.
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include <QObject>
+#include <QString>
+
+#include "engine/picture_sizes.h"
+#include "engine/replace_request.h"
+#include "engine/replace_result.h"
+
+namespace kelvane {
+
+class ReplaceRun : public QObject {
+    Q_OBJECT
+
+public:
+    // `sizes` must outlive this object; it is used from the run's threads.
+    explicit ReplaceRun(PictureSizes& sizes, QObject* parent = nullptr);
+    // Cancels a run still going and waits for its thread.
+    ~ReplaceRun() override;
+
+    ReplaceRun(const ReplaceRun&) = delete;
+    ReplaceRun& operator=(const ReplaceRun&) = delete;
+
+    // Starts a run of `request`; false (and nothing starts) while one is running.
+    bool start(ReplaceRequest request);
+    // From the owner's thread: the run in progress gives up as soon as it can
+    // (downloads within about a second) and emits nothing more.
+    void cancel();
+    // From start() until finished() has been emitted or the run was cancelled.
+    bool running() const { return running_; }
+
+signals:
+    // Pane 1's text while the run lasts.
+    void progress(const QString& message);
+    // The run has ended; never emitted for a cancelled run.
+    void finished(const kelvane::ReplaceResult& result);
+
+private:
+    void join();
+
+    PictureSizes& sizes_;
+    bool running_ = false;
+    std::shared_ptr<std::atomic<bool>> cancel_;  // the current run's
+    std::thread thread_;
+};
+
+}  // namespace kelvane
