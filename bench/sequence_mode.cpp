@@ -52,8 +52,8 @@ Outcome run_straightforward_pairing(Text code, Text links, const std::vector<Tex
         const TextArray lines = simple::split(links, "\r\n");
         if (j >= lines.size()) continue;
         const Text link = lines[j];
-        code = simple::replace_first(code, srcs[j], link, false);
-        links = simple::replace_first(links, link, Text(), false);
+        code = simple::replace_first(code, srcs[j], link, Case::ignore);
+        links = simple::replace_first(links, link, Text(), Case::ignore);
     }
     const auto end = std::chrono::steady_clock::now();
     Outcome outcome;

@@ -112,7 +112,7 @@ int main() {
             std::fprintf(stderr, "the two ways disagree\n");
             return 1;
         }
-        if (find_text(many.code, "zoquat", 1, false) != -1) {
+        if (find_text(many.code, "zoquat", 1, Case::exact) != -1) {
             std::fprintf(stderr, "not every picture found its link\n");
             return 1;
         }

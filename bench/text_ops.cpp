@@ -67,8 +67,8 @@ int main() {
     const Text absent = "images/page_99999.jpg";
     const Text last_src_capitals("IMAGES/PAGE_" + bench::picture_number(kPictures, 5) + ".JPG");
     const Text link = "https://img.example.com/imgextra/i4/2200700000000/O1CN01page_!!2200700000000.jpg";
-    const std::int32_t last_at = find_text(code, last_src, 1, false);
-    const std::int32_t middle_at = find_text(code, middle_src, 1, false);
+    const std::int32_t last_at = find_text(code, last_src, 1, Case::exact);
+    const std::int32_t middle_at = find_text(code, middle_src, 1, Case::exact);
 
     std::printf("%d pictures: %zu bytes of slice code, %zu bytes of links\n", kPictures, code.bytes().size(),
                 links.bytes().size());
@@ -76,28 +76,28 @@ int main() {
 
     row<std::int32_t>(
         "find_text exact, last src (scans to its tag)", last_at,
-        [&] { return find_text(code, last_src, 1, false); },
-        [&] { return bench::straightforward::find(code, last_src, false); });
+        [&] { return find_text(code, last_src, 1, Case::exact); },
+        [&] { return bench::straightforward::find(code, last_src, Case::exact); });
     row<std::int32_t>(
         "find_text exact, absent src (whole text)", code_bytes,
-        [&] { return find_text(code, absent, 1, false); },
-        [&] { return bench::straightforward::find(code, absent, false); });
+        [&] { return find_text(code, absent, 1, Case::exact); },
+        [&] { return bench::straightforward::find(code, absent, Case::exact); });
     row<std::int32_t>(
         "find_text ignoring case, last src", last_at,
-        [&] { return find_text(code, last_src_capitals, 1, true); },
-        [&] { return bench::straightforward::find(code, last_src_capitals, true); });
+        [&] { return find_text(code, last_src_capitals, 1, Case::ignore); },
+        [&] { return bench::straightforward::find(code, last_src_capitals, Case::ignore); });
     row<std::int32_t>(
         "find_text ignoring case, absent src", code_bytes,
-        [&] { return find_text(code, absent, 1, true); },
-        [&] { return bench::straightforward::find(code, absent, true); });
+        [&] { return find_text(code, absent, 1, Case::ignore); },
+        [&] { return bench::straightforward::find(code, absent, Case::ignore); });
     row<Text>(
         "replace_text count 1 any case, middle src", code_bytes,
-        [&] { return replace_text(code, middle_src, link, 1, 1, false); },
-        [&] { return bench::straightforward::replace_first(code, middle_src, link, false); });
+        [&] { return replace_text(code, middle_src, link, 1, 1, Case::ignore); },
+        [&] { return bench::straightforward::replace_first(code, middle_src, link, Case::ignore); });
     row<Text>(
         "replace_text count 1 any case, last src", code_bytes,
-        [&] { return replace_text(code, last_src, link, 1, 1, false); },
-        [&] { return bench::straightforward::replace_first(code, last_src, link, false); });
+        [&] { return replace_text(code, last_src, link, 1, 1, Case::ignore); },
+        [&] { return bench::straightforward::replace_first(code, last_src, link, Case::ignore); });
     row<TextArray>(
         "split_text of the links at CR LF", static_cast<double>(links.bytes().size()),
         [&] { return split_text(links, Text("\r\n"), std::nullopt); },

@@ -133,7 +133,7 @@ SequenceModel model_sequence(Text code, Text links) {
     const std::int32_t tags = count_occurrences(code, kTagStart);
     std::int32_t pos = 0;
     for (std::int32_t i = 1; i <= tags; ++i) {
-        const std::int32_t b = find_text(code, kTagStart, pos, false);
+        const std::int32_t b = find_text(code, kTagStart, pos, Case::exact);
         model.srcs.push_back(text_between(code, kSrcFront, kSrcBack, b));
         pos = b + text_length(model.srcs.back()) + kSrcFrame;
     }
@@ -143,8 +143,8 @@ SequenceModel model_sequence(Text code, Text links) {
             ++model.missing;
             continue;
         }
-        code = replace_text(code, model.srcs[j], lines[j], 1, 1, false);
-        links = replace_text(links, lines[j], Text(), 1, 1, false);
+        code = replace_text(code, model.srcs[j], lines[j], 1, 1, Case::ignore);
+        links = replace_text(links, lines[j], Text(), 1, 1, Case::ignore);
     }
     model.code = code;
     model.links = links;
@@ -171,9 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const RunHooks hooks{.progress = [&progress](const Text& message) { progress.push_back(message); }};
     const ReplaceResult result = replace_and_copy(request, sizes, hooks);
 
-    const bool code_recognised = find_text(request.code, kFirstPictureNumber, 1, false) != -1;
-    const bool links_recognised = find_text(request.links, kLinkSchemeHttp, 1, false) != -1 ||
-                                  find_text(request.links, kLinkSchemeHttps, 1, false) != -1;
+    const bool code_recognised = find_text(request.code, kFirstPictureNumber, 1, Case::exact) != -1;
+    const bool links_recognised = find_text(request.links, kLinkSchemeHttp, 1, Case::exact) != -1 ||
+                                  find_text(request.links, kLinkSchemeHttps, 1, Case::exact) != -1;
 
     if (!code_recognised || !links_recognised) {
         // A failed check gives its message and nothing else.

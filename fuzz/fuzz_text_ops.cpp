@@ -83,8 +83,9 @@ std::int64_t model_find(std::string_view text, std::size_t from, std::string_vie
 
 int sign(int value) { return (value > 0) - (value < 0); }
 
-void check_find(const Text& text, const Text& what, std::optional<std::int32_t> start, bool ignore_case) {
-    const std::int32_t found = find_text(text, what, start, ignore_case);
+void check_find(const Text& text, const Text& what, std::optional<std::int32_t> start, Case letter_case) {
+    const bool ignore_case = letter_case == Case::ignore;
+    const std::int32_t found = find_text(text, what, start, letter_case);
     const std::int64_t from = offset_of(start);
     const std::int64_t length = text_length(text);
     if (from >= length) {
@@ -99,18 +100,18 @@ void check_find(const Text& text, const Text& what, std::optional<std::int32_t> 
         const std::int64_t model = model_find(text.bytes(), static_cast<std::size_t>(from), what.bytes(), ignore_case);
         FUZZ_CHECK(found == (model == -1 ? -1 : model + 1));
         // Searching again from the match finds the same match.
-        FUZZ_CHECK(found == -1 || find_text(text, what, found, ignore_case) == found);
+        FUZZ_CHECK(found == -1 || find_text(text, what, found, letter_case) == found);
     }
 }
 
 void check_replace(const Text& text, const Text& what, const std::optional<Text>& replacement,
-                   std::optional<std::int32_t> start, std::optional<std::int32_t> count, bool case_sensitive) {
-    const Text result = replace_text(text, what, replacement, start, count, case_sensitive);
+                   std::optional<std::int32_t> start, std::optional<std::int32_t> count, Case letter_case) {
+    const Text result = replace_text(text, what, replacement, start, count, letter_case);
     const std::int64_t from = offset_of(start);
     const std::string_view insert = replacement ? std::string_view(replacement->bytes()) : std::string_view();
 
-    FUZZ_CHECK(replace_text(text, what, replacement, start, 0, case_sensitive) == text);
-    FUZZ_CHECK(replace_text(text, what, what, start, count, true) == text);
+    FUZZ_CHECK(replace_text(text, what, replacement, start, 0, letter_case) == text);
+    FUZZ_CHECK(replace_text(text, what, what, start, count, Case::exact) == text);
     if (text.empty() || what.empty() || from >= text_length(text)) {
         FUZZ_CHECK(result == text);
         return;
@@ -121,20 +122,20 @@ void check_replace(const Text& text, const Text& what, const std::optional<Text>
     // Occurrences replaced: those find_text reaches one after another.
     const bool unlimited = !count || *count < 0;
     std::int64_t replaced = 0;
-    for (std::int32_t at = find_text(text, what, start, !case_sensitive);
+    for (std::int32_t at = find_text(text, what, start, letter_case);
          at != -1 && (unlimited || replaced < *count);
-         at = find_text(text, what, at + text_length(what), !case_sensitive)) {
+         at = find_text(text, what, at + text_length(what), letter_case)) {
         ++replaced;
     }
     FUZZ_CHECK(std::int64_t{text_length(result)} ==
                text_length(text) + replaced * (static_cast<std::int64_t>(insert.size()) - text_length(what)));
     if (unlimited) {
-        FUZZ_CHECK(replace_text(text, what, replacement, start, std::nullopt, case_sensitive) ==
-                   replace_text(text, what, replacement, start, -1, case_sensitive));
+        FUZZ_CHECK(replace_text(text, what, replacement, start, std::nullopt, letter_case) ==
+                   replace_text(text, what, replacement, start, -1, letter_case));
     }
     // One replacement lands exactly where find_text finds the occurrence.
-    const std::int32_t first = find_text(text, what, start, !case_sensitive);
-    const Text once = replace_text(text, what, replacement, start, 1, case_sensitive);
+    const std::int32_t first = find_text(text, what, start, letter_case);
+    const Text once = replace_text(text, what, replacement, start, 1, letter_case);
     if (first == -1) {
         FUZZ_CHECK(once == text);
     } else {
@@ -174,14 +175,14 @@ void check_split(const Text& text, const std::optional<Text>& delimiter, std::op
         if (i > 0) joined += delim;
         joined += all[i].bytes();
         // A member never holds a delimiter that the split would have cut at.
-        FUZZ_CHECK(find_text(all[i], Text(delim), std::nullopt, false) == -1);
+        FUZZ_CHECK(find_text(all[i], Text(delim), std::nullopt, Case::exact) == -1);
     }
     // One member per delimiter find_text reaches, plus the rest after the last
     // one unless the text ends there.
     std::int64_t cuts = 0;
     bool ends_with_cut = false;
-    for (std::int32_t at = find_text(text, Text(delim), std::nullopt, false); at != -1;
-         at = find_text(text, Text(delim), at + text_length(Text(delim)), false)) {
+    for (std::int32_t at = find_text(text, Text(delim), std::nullopt, Case::exact); at != -1;
+         at = find_text(text, Text(delim), at + text_length(Text(delim)), Case::exact)) {
         ++cuts;
         ends_with_cut = at - 1 + static_cast<std::int64_t>(delim.size()) == text_length(text);
     }
@@ -240,29 +241,31 @@ void check_numbers(std::uint64_t raw, const Text& text) {
     FUZZ_CHECK(bytes.data() == text.bytes());
 }
 
-void check_count(const Text& text, const Text& what, std::optional<bool> case_sensitive) {
-    const std::int32_t count = count_occurrences(text, what, case_sensitive);
+// An omitted case counts without regard to it.
+void check_count(const Text& text, const Text& what, std::optional<Case> letter_case) {
+    const std::int32_t count = letter_case ? count_occurrences(text, what, *letter_case) : count_occurrences(text, what);
     FUZZ_CHECK(count >= 0);
     if (what.empty()) {
         FUZZ_CHECK(count == 0);
         return;
     }
     FUZZ_CHECK(count <= text_length(text) / text_length(what));
-    const bool ignore = !case_sensitive.value_or(false);
-    FUZZ_CHECK((count > 0) == (find_text(text, what, std::nullopt, ignore) != -1));
+    FUZZ_CHECK((count > 0) == (find_text(text, what, std::nullopt, letter_case.value_or(Case::ignore)) != -1));
 }
 
 void check_between(const Text& text, const Text& front, const Text& back, std::optional<std::int32_t> start,
-                   std::optional<bool> ignore_case) {
-    const Text result = text_between(text, front, back, start, ignore_case);
+                   std::optional<Case> letter_case) {
+    // An omitted case compares exactly.
+    const Text result = letter_case ? text_between(text, front, back, start, *letter_case)
+                                    : text_between(text, front, back, start);
     FUZZ_CHECK(text_length(result) <= text_length(text));
     if (result.empty()) return;
     // The result is the text right after the first front marker from start,
     // and the back marker follows it directly.
     const Text placeholder{kQuotePlaceholder};
-    const Text front_marker = replace_text(front, placeholder, Text("\""), std::nullopt, std::nullopt, true);
-    const Text back_marker = replace_text(back, placeholder, Text("\""), std::nullopt, std::nullopt, true);
-    const bool ignore = ignore_case.value_or(false);
+    const Text front_marker = replace_text(front, placeholder, Text("\""), std::nullopt, std::nullopt, Case::exact);
+    const Text back_marker = replace_text(back, placeholder, Text("\""), std::nullopt, std::nullopt, Case::exact);
+    const Case ignore = letter_case.value_or(Case::exact);
     const std::int32_t front_at = find_text(text, front_marker, start.value_or(0), ignore);
     FUZZ_CHECK(front_at != -1);
     const std::int32_t inner = front_at + text_length(front_marker);
@@ -314,9 +317,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool case_sensitive = has(kCaseSensitive);
 
     FUZZ_CHECK(static_cast<std::size_t>(length) == text.bytes().size());
-    check_find(text, what, start, ignore_case);
-    check_find(text, what, start, !ignore_case);
-    check_replace(text, what, replacement, start, count, case_sensitive);
+    const Case find_case = ignore_case ? Case::ignore : Case::exact;
+    check_find(text, what, start, find_case);
+    check_find(text, what, start, ignore_case ? Case::exact : Case::ignore);
+    check_replace(text, what, replacement, start, count, case_sensitive ? Case::exact : Case::ignore);
     check_mid(text, start_value, count_value);
     check_split(text, delimiter, has(kOmitMaxCount) ? std::nullopt : std::optional(count_value));
     check_concat_and_compare(text, what, other);
@@ -324,9 +328,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint64_t raw = 0;
     for (std::size_t i = 0; i < 8; ++i) raw |= std::uint64_t{input.control(12 + i)} << (8 * i);
     check_numbers(raw, text);
-    check_count(text, what, has(kOmitCaseSensitive) ? std::nullopt : std::optional(case_sensitive));
+    check_count(text, what,
+                has(kOmitCaseSensitive) ? std::nullopt : std::optional(case_sensitive ? Case::exact : Case::ignore));
     const Text back = has(kBackIsQuote) ? Text("\"") : delimiter_field;
-    check_between(text, what, back, start, has(kOmitIgnoreCase) ? std::nullopt : std::optional(ignore_case));
+    check_between(text, what, back, start, has(kOmitIgnoreCase) ? std::nullopt : std::optional(find_case));
     if (has(kMatchTailPattern)) check_tail_pattern(text, case_sensitive, !has(kOmitMaxCount));
     return 0;
 }

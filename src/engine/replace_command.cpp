@@ -8,8 +8,8 @@ namespace kelvane {
 namespace {
 
 bool holds_links(const Text& links) {
-    return find_text(links, kLinkSchemeHttp, 1, false) != -1 ||
-           find_text(links, kLinkSchemeHttps, 1, false) != -1;
+    return find_text(links, kLinkSchemeHttp, 1, Case::exact) != -1 ||
+           find_text(links, kLinkSchemeHttps, 1, Case::exact) != -1;
 }
 
 bool cancelled(const RunHooks& hooks) { return hooks.cancel != nullptr && hooks.cancel->load(); }
@@ -57,7 +57,7 @@ ReplaceResult replace_by_size(const ReplaceRequest& request, PictureSizes& sizes
 }  // namespace
 
 std::optional<ReplaceResult> refuse(const ReplaceRequest& request) {
-    if (find_text(request.code, kFirstPictureNumber, 1, false) == -1) return refused(message_code_not_recognised());
+    if (find_text(request.code, kFirstPictureNumber, 1, Case::exact) == -1) return refused(message_code_not_recognised());
     if (!holds_links(request.links)) return refused(message_links_not_recognised());
     return std::nullopt;
 }

@@ -37,8 +37,8 @@ ReplaceResult replace_in_sequence(const Text& code, const Text& links) {
         }
         const Text link(*line);
         PictureAccount& picture = result.pictures[j];
-        new_code = replace_text(new_code, picture.src, link, 1, 1, false);
-        new_links = replace_text(new_links, link, Text(), 1, 1, false);
+        new_code = replace_text(new_code, picture.src, link, 1, 1, Case::ignore);
+        new_links = replace_text(new_links, link, Text(), 1, 1, Case::ignore);
         picture.link = link;
         result.link_accounts.push_back({link, j});
     }

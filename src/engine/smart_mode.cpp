@@ -40,7 +40,7 @@ bool starts_with_digit(const Text& text) {
 std::int32_t find_whole_marker(const Text& code, const Text& marker) {
     std::int32_t from = 1;
     for (;;) {
-        const std::int32_t found = find_text(code, marker, from, false);
+        const std::int32_t found = find_text(code, marker, from, Case::exact);
         if (found == -1) return -1;
         const std::int32_t after = found + text_length(marker);
         if (!starts_with_digit(mid_text(code, after, 1))) return found;
@@ -56,7 +56,7 @@ SizeMarkedCode mark_local_sizes(const Text& code, const Text& picture_path,
     PatternMatcher matcher;
     SizeMarkedCode marked;
     // Without a tail the prefix is the whole path.
-    marked.path_prefix = replace_text(picture_path, file_name_tail(matcher, picture_path), Text(), 1, 1, false);
+    marked.path_prefix = replace_text(picture_path, file_name_tail(matcher, picture_path), Text(), 1, 1, Case::ignore);
     marked.code = code;
 
     SrcWalk walk(code);
@@ -71,7 +71,7 @@ SizeMarkedCode mark_local_sizes(const Text& code, const Text& picture_path,
         if (visiting) visiting(number, tags);
         const Text local_name = concat_text({marked.path_prefix, file_name_tail(matcher, *src)});
         const Text marker = size_marker(to_text(local_size(local_name)));
-        marked.code = replace_text(marked.code, *src, marker, 1, 1, false);
+        marked.code = replace_text(marked.code, *src, marker, 1, 1, Case::ignore);
         walk.passed(marker);
         marked.pictures.push_back({std::move(*src), marker});
     }
@@ -92,13 +92,13 @@ ReplaceResult pair_by_size(const SizeMarkedCode& marked, const Text& links, cons
         const Text& link = lines[j];
         Text size_text = to_text(link_sizes[j]);
         // The bare digits anywhere in the code count as found.
-        if (find_text(code, size_text, 1, false) == -1) {
+        if (find_text(code, size_text, 1, Case::exact) == -1) {
             size_text = to_text(to_number(size_text) + kSizeFallback);
         }
         const Text marker = size_marker(size_text);
         std::optional<std::size_t> paired;
         if (const std::int32_t at = find_whole_marker(code, marker); at != -1) {
-            code = replace_text(code, marker, link, at, 1, true);
+            code = replace_text(code, marker, link, at, 1, Case::exact);
             // The first picture of that marker still without a link.
             for (std::size_t i = 0; i < marked.pictures.size() && !paired; ++i) {
                 if (!result.pictures[i].link && marked.pictures[i].marker == marker) paired = i;
@@ -107,8 +107,8 @@ ReplaceResult pair_by_size(const SizeMarkedCode& marked, const Text& links, cons
         }
         result.link_accounts.push_back({link, paired});
         // Each line leaves the list together with one line break.
-        new_links = replace_text(new_links, link, Text(), 1, 1, false);
-        new_links = replace_text(new_links, kLineBreak, Text(), 1, 1, false);
+        new_links = replace_text(new_links, link, Text(), 1, 1, Case::ignore);
+        new_links = replace_text(new_links, kLineBreak, Text(), 1, 1, Case::ignore);
     }
 
     result.code = code;

@@ -11,7 +11,7 @@ SrcWalk::SrcWalk(const Text& code) : tags_(count_occurrences(code, kTagStart)) {
 std::optional<Text> SrcWalk::next(const Text& code) {
     if (visited_ == tags_) return std::nullopt;
     ++visited_;
-    found_ = find_text(code, kTagStart, pos_, false);
+    found_ = find_text(code, kTagStart, pos_, Case::exact);
     pos_ = found_;
     return text_between(code, kSrcFront, kSrcBack, found_);
 }

@@ -42,7 +42,7 @@ bool PatternMatcher::create(const Text& pattern, const Text& subject, bool case_
     collected_ = false;
     matches_.clear();
     pattern_ = expand_quotes ? replace_text(pattern, text_from_utf8("#引号"), Text("\""),
-                                            std::nullopt, std::nullopt, true)
+                                            std::nullopt, std::nullopt, Case::exact)
                              : pattern;
     case_sensitive_ = case_sensitive;
     multiline_ = multiline;
@@ -143,13 +143,13 @@ std::int32_t PatternMatcher::span_position(const Span& span, const Text& text,
     const Text before = text_from_wide(std::wstring_view(wide_subject_).substr(0, span.start));
     const std::int32_t offset = text_length(before);
     if (mid_text(subject_, offset + 1, text_length(text)) == text) return offset;
-    return find_text(subject_, text, clamp_to_int32(search_from), false) - 1;
+    return find_text(subject_, text, clamp_to_int32(search_from), Case::exact) - 1;
 }
 
 // What a search for the empty text from the first byte gives: 0, or -2 when
 // the subject is empty.
 std::int32_t PatternMatcher::missing_position() const {
-    return find_text(subject_, Text(), 0, false) - 1;
+    return find_text(subject_, Text(), 0, Case::exact) - 1;
 }
 
 }  // namespace kelvane

@@ -87,20 +87,18 @@ std::int32_t text_length(const Text& text) {
     return static_cast<std::int32_t>(text.bytes().size());
 }
 
-std::int32_t find_text(const Text& text, const Text& what, std::optional<std::int32_t> start,
-                       bool ignore_case) {
+std::int32_t find_text(const Text& text, const Text& what, std::optional<std::int32_t> start, Case letter_case) {
     std::string_view bytes = text.bytes();
     std::int64_t s = start_offset(start);
     if (s >= static_cast<std::int64_t>(bytes.size())) return -1;
     // An empty `what` is found at the first byte, whatever the start.
     if (what.empty()) return 1;
-    std::size_t found = char_scan::find(bytes, static_cast<std::size_t>(s), what.bytes(), ignore_case);
+    std::size_t found = char_scan::find(bytes, static_cast<std::size_t>(s), what.bytes(), letter_case == Case::ignore);
     return found == char_scan::npos ? -1 : static_cast<std::int32_t>(found + 1);
 }
 
 Text replace_text(const Text& text, const Text& what, const std::optional<Text>& replacement,
-                  std::optional<std::int32_t> start, std::optional<std::int32_t> count,
-                  bool case_sensitive) {
+                  std::optional<std::int32_t> start, std::optional<std::int32_t> count, Case letter_case) {
     std::string_view bytes = text.bytes();
     std::string_view needle = what.bytes();
     std::int64_t s = start_offset(start);
@@ -112,7 +110,7 @@ Text replace_text(const Text& text, const Text& what, const std::optional<Text>&
         return text;
     }
     std::string_view insert = replacement ? std::string_view(replacement->bytes()) : std::string_view();
-    bool fold = !case_sensitive;
+    const bool fold = letter_case == Case::ignore;
 
     std::size_t pos = static_cast<std::size_t>(s);
     std::size_t found = char_scan::find(bytes, pos, needle, fold);

@@ -22,23 +22,24 @@
 
 namespace kelvane {
 
+// How searches compare letters: byte for byte, or with 'A'-'Z' and 'a'-'z'
+// taken as equal.
+enum class Case { exact, ignore };
+
 // Number of bytes; 0 for the empty text.
 std::int32_t text_length(const Text& text);
 
 // 1-based position of the first occurrence of `what` at or after `start`, or -1.
 // A start of 1 or less (or omitted) searches from the first byte. An empty
 // `what` gives 1 when the searched range is non-empty, else -1.
-std::int32_t find_text(const Text& text, const Text& what, std::optional<std::int32_t> start,
-                       bool ignore_case);
+std::int32_t find_text(const Text& text, const Text& what, std::optional<std::int32_t> start, Case letter_case);
 
 // Replaces up to `count` occurrences of `what` from `start` on, left to right,
 // without overlap; the inserted replacement is never rescanned. Omitted count
 // or a negative count: every occurrence; count 0: none. Unchanged copy when
-// text or what is empty or start lies past the end. Note the sense of the
-// flag: case_sensitive == false folds ASCII letters.
+// text or what is empty or start lies past the end.
 Text replace_text(const Text& text, const Text& what, const std::optional<Text>& replacement,
-                  std::optional<std::int32_t> start, std::optional<std::int32_t> count,
-                  bool case_sensitive);
+                  std::optional<std::int32_t> start, std::optional<std::int32_t> count, Case letter_case);
 
 // Bytes from position `start`, `count` of them or up to the end. Empty when
 // start < 1, start > length or count <= 0. May cut a double-byte character.

@@ -37,7 +37,11 @@ TEST(CountOccurrences, NonOverlappingWithCaseFlag) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.text) + " for " + ::testing::PrintToString(c.what));
-        EXPECT_EQ(count_occurrences(c.text, c.what, c.case_sensitive), c.expected);
+        const std::int32_t count =
+            c.case_sensitive
+                ? count_occurrences(c.text, c.what, *c.case_sensitive ? ::kelvane::Case::exact : ::kelvane::Case::ignore)
+                : count_occurrences(c.text, c.what);
+        EXPECT_EQ(count, c.expected);
     }
 }
 
@@ -82,7 +86,11 @@ TEST(TextBetween, MarkersStartsAndCase) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.text) + " between " + ::testing::PrintToString(c.front) +
                      " and " + ::testing::PrintToString(c.back));
-        EXPECT_EQ(text_between(c.text, c.front, c.back, c.start, c.ignore_case), c.expected);
+        const Text between =
+            c.ignore_case ? text_between(c.text, c.front, c.back, c.start,
+                                         *c.ignore_case ? ::kelvane::Case::ignore : ::kelvane::Case::exact)
+                          : text_between(c.text, c.front, c.back, c.start);
+        EXPECT_EQ(between, c.expected);
     }
 }
 

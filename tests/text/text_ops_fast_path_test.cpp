@@ -178,7 +178,7 @@ void expect_find_agrees(const Text& text, const Text& what, std::optional<std::i
         return shown(text) + " for " + shown(what) + " from " + (start ? std::to_string(*start) : "omitted") +
                (ignore_case ? " ignoring case" : "");
     };
-    ASSERT_EQ(find_text(text, what, start, ignore_case), expected) << context();
+    ASSERT_EQ(find_text(text, what, start, ignore_case ? Case::ignore : Case::exact), expected) << context();
     if (what.empty()) return;
     const std::size_t offset = expected == -1 ? char_scan::npos : static_cast<std::size_t>(expected - 1);
     const std::size_t from = reference::from(start);
@@ -210,7 +210,7 @@ TEST(TextOpsFastPath, ReplaceTextAgreesWithByteScan) {
         for (const auto& start : some_starts(text, maker)) {
             for (const auto& count : counts) {
                 for (bool case_sensitive : {false, true}) {
-                    ASSERT_EQ(replace_text(text, what, replacement, start, count, case_sensitive),
+                    ASSERT_EQ(replace_text(text, what, replacement, start, count, case_sensitive ? Case::exact : Case::ignore),
                               reference::replace_text(text, what, replacement, start, count, case_sensitive))
                         << shown(text) << " " << shown(what) << " by "
                         << (replacement ? shown(*replacement) : "omitted") << " from " << start.value_or(-99)
@@ -295,7 +295,7 @@ TEST(TextOpsFastPath, MatchesAtEveryWordOffsetAfterEveryPrefix) {
                                     what + std::string(after, 'z'));
                     for (bool ignore_case : {false, true}) {
                         ASSERT_NO_FATAL_FAILURE(expect_find_agrees(text, Text(what), 1, ignore_case));
-                        ASSERT_EQ(replace_text(text, Text(what), Text("-"), 1, std::nullopt, !ignore_case),
+                        ASSERT_EQ(replace_text(text, Text(what), Text("-"), 1, std::nullopt, ignore_case ? Case::ignore : Case::exact),
                                   reference::replace_text(text, Text(what), Text("-"), 1, std::nullopt,
                                                           !ignore_case))
                             << shown(text) << " for " << shown(Text(what));

@@ -84,7 +84,7 @@ TEST(FindText, PositionsStartsCaseAndCharacterStepping) {
         SCOPED_TRACE(trace(c.text) + " for " + trace(c.what) + " from " +
                      (c.start ? std::to_string(*c.start) : "omitted") +
                      (c.ignore_case ? " ignoring case" : ""));
-        EXPECT_EQ(find_text(c.text, c.what, c.start, c.ignore_case), c.expected);
+        EXPECT_EQ(find_text(c.text, c.what, c.start, c.ignore_case ? ::kelvane::Case::ignore : ::kelvane::Case::exact), c.expected);
     }
 }
 
@@ -138,7 +138,8 @@ TEST(ReplaceText, CountsStartsCaseAndEdges) {
                      (c.start ? std::to_string(*c.start) : "omitted") + " count " +
                      (c.count ? std::to_string(*c.count) : "omitted") +
                      (c.case_sensitive ? " case sensitive" : ""));
-        EXPECT_EQ(replace_text(c.text, c.what, c.replacement, c.start, c.count, c.case_sensitive),
+        EXPECT_EQ(replace_text(c.text, c.what, c.replacement, c.start, c.count,
+                               c.case_sensitive ? ::kelvane::Case::exact : ::kelvane::Case::ignore),
                   c.expected);
     }
 }
@@ -161,19 +162,19 @@ TEST(ReplaceText, UnlimitedEqualsStepwiseFirstOccurrenceReplacement) {
         Text what = random_text(rng, 3);
         Text replacement = random_text(rng, 3);
         if (what.empty()) continue;
-        bool case_sensitive = round % 2 == 0;
+        const ::kelvane::Case letter_case = round % 2 == 0 ? ::kelvane::Case::exact : ::kelvane::Case::ignore;
 
         // Replace one occurrence at a time, resuming right after the inserted text.
         Text stepwise = text;
         std::int32_t resume = 1;
         while (true) {
-            std::int32_t found = find_text(stepwise, what, resume, !case_sensitive);
+            std::int32_t found = find_text(stepwise, what, resume, letter_case);
             if (found == -1) break;
-            stepwise = replace_text(stepwise, what, replacement, resume, 1, case_sensitive);
+            stepwise = replace_text(stepwise, what, replacement, resume, 1, letter_case);
             resume = found + text_length(replacement);
         }
         SCOPED_TRACE(trace(text) + " " + trace(what) + " -> " + trace(replacement));
-        ASSERT_EQ(replace_text(text, what, replacement, std::nullopt, std::nullopt, case_sensitive),
+        ASSERT_EQ(replace_text(text, what, replacement, std::nullopt, std::nullopt, letter_case),
                   stepwise);
     }
 }
