@@ -1,23 +1,33 @@
 #pragma once
-// Every status message the replacement engine shows in pane 1 of the status bar.
+// Every status message the replacement engine shows in pane 1 of the status
+// bar, and the details of a result shown in its tooltip.
 
 #include <cstdint>
 
+#include "engine/replace_result.h"
 #include "text/text.h"
 
 namespace kelvane {
 
-// The slice code holds no "01.".
+// The slice code holds no img element with a src.
 Text message_code_not_recognised();
-// The link list holds no "http:".
+// The link list holds no "http:" or "https:".
 Text message_links_not_recognised();
-// A mode has finished and the code is on the clipboard.
-Text message_done();
-// Sequence mode has finished, but `missing` srcs had no line to receive.
-Text message_done_with_missing_links(std::int32_t missing);
+// A run has ended and the code is on the clipboard: "替换完成并已复制..." when
+// every picture took a link and every link a picture; otherwise the counts
+// of what did not, and of the pictures paired by content.
+Text message_done(const ReplaceResult& result);
 // Smart mode is reading the `number`-th of the code's `total` local pictures.
 Text message_reading_local_pictures(std::int64_t number, std::int64_t total);
-// Smart mode has downloaded `done` of `total` links.
+// Smart mode has measured `done` of `total` links.
 Text message_downloading_pictures(std::int64_t done, std::int64_t total);
+
+// One line per picture that kept its src and per link that took no picture,
+// with the reason; pictures used several times and pictures paired by content
+// are named too. At most 20 lines, then "…". Empty when there is nothing to say.
+Text result_details(const ReplaceResult& result);
+
+// A failed download in a few words: "HTTP 404", "连接超时"...
+Text download_failure_text(const LinkMeasure& measure);
 
 }  // namespace kelvane

@@ -1,7 +1,7 @@
 #pragma once
 // How smart mode measures pictures: a local file by reading it, an uploaded
-// link by downloading it. Both give the exact size in bytes, 0 on any failure.
-// Implementations are called from a worker thread, never the window's.
+// link by downloading it. Implementations are called from a run's threads,
+// never the window's.
 
 #include <atomic>
 #include <cstddef>
@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/link_measure.h"
 #include "text/text.h"
 
 namespace kelvane {
@@ -24,12 +25,15 @@ public:
     // Size of the local file `path`; 0 when it is missing, empty or unreadable.
     virtual std::int64_t local_size(const Text& path) = 0;
 
-    // The download size of every link, in the order of `links`, whatever the
-    // order in which the downloads end; 0 for a failed download. `progress`
-    // hears 0 first, then every change. Nothing when `cancel` turned true
-    // before every size was known.
-    virtual std::optional<std::vector<std::int64_t>> link_sizes(const TextArray& links, const Progress& progress,
-                                                                const std::atomic<bool>& cancel) = 0;
+    // Every link measured, in the order of `links`, whatever the order in
+    // which the downloads end. `local_sizes` are the sizes of the run's local
+    // pictures, known before the downloads start. `progress` hears 0 first,
+    // then every change. Nothing when `cancel` turned true before every link
+    // was measured.
+    virtual std::optional<std::vector<LinkMeasure>> measure_links(const TextArray& links,
+                                                                  const std::vector<std::int64_t>& local_sizes,
+                                                                  const Progress& progress,
+                                                                  const std::atomic<bool>& cancel) = 0;
 };
 
 }  // namespace kelvane

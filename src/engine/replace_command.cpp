@@ -1,5 +1,6 @@
 #include "engine/replace_command.h"
 
+#include "engine/img_tags.h"
 #include "engine/messages.h"
 #include "engine/slice_code.h"
 #include "text/text_ops.h"
@@ -32,7 +33,7 @@ void report(const RunHooks& hooks, const Text& message) {
 }
 
 ReplaceResult replace_by_size(const ReplaceRequest& request, PictureSizes& sizes, const RunHooks& hooks) {
-    const SizeMarkedCode marked = mark_local_sizes(
+    const LocalPictures local = find_local_pictures(
         request.code, request.picture_path,
         [&](const Text& path) { return cancelled(hooks) ? 0 : sizes.local_size(path); },
         [&](std::int32_t number, std::int32_t total) {
@@ -42,22 +43,22 @@ ReplaceResult replace_by_size(const ReplaceRequest& request, PictureSizes& sizes
 
     static const std::atomic<bool> never(false);
     const TextArray lines = link_lines(request.links);
-    const std::optional<std::vector<std::int64_t>> link_sizes = sizes.link_sizes(
-        lines,
+    const std::optional<std::vector<LinkMeasure>> measures = sizes.measure_links(
+        lines, local.known_sizes(),
         [&](std::size_t done, std::size_t total) {
             report(hooks, message_downloading_pictures(static_cast<std::int64_t>(done),
                                                        static_cast<std::int64_t>(total)));
         },
         hooks.cancel != nullptr ? *hooks.cancel : never);
-    // Never index past the sizes: a count that does not match the lines pairs nothing.
-    if (!link_sizes || link_sizes->size() != lines.size() || cancelled(hooks)) return cancelled_result();
-    return pair_by_size(marked, request.links, lines, *link_sizes);
+    // Never index past the measures: a count that does not match the lines pairs nothing.
+    if (!measures || measures->size() != lines.size() || cancelled(hooks)) return cancelled_result();
+    return pair_by_size(local, lines, *measures);
 }
 
 }  // namespace
 
 std::optional<ReplaceResult> refuse(const ReplaceRequest& request) {
-    if (find_text(request.code, kFirstPictureNumber, 1, Case::exact) == -1) return refused(message_code_not_recognised());
+    if (find_img_srcs(request.code).empty()) return refused(message_code_not_recognised());
     if (!holds_links(request.links)) return refused(message_links_not_recognised());
     return std::nullopt;
 }

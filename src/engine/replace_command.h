@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "engine/img_tags.h"
+#include "engine/link_measure.h"
 #include "engine/picture_sizes.h"
 #include "engine/replace_request.h"
 #include "engine/replace_result.h"
@@ -29,33 +31,38 @@ std::optional<ReplaceResult> refuse(const ReplaceRequest& request);
 // Checks the request, then runs its mode to the end.
 ReplaceResult replace_and_copy(const ReplaceRequest& request, PictureSizes& sizes, const RunHooks& hooks = {});
 
-// Sequence mode: the n-th src of the code receives the n-th line of the links.
+// Sequence mode: the n-th picture of the code receives the n-th line of the links.
 ReplaceResult replace_in_sequence(const Text& code, const Text& links);
 
-// Smart mode in its three steps: the code marked with the sizes of its local
-// pictures, the links measured (by the caller), the links paired by size.
-struct SizeMarkedCode {
-    Text code;         // every non-empty src replaced by its size marker
-    Text path_prefix;  // the picked path without its numbered file-name tail
-    struct Picture {
-        Text src;
-        Text marker;  // "zoquat" and the size
-    };
-    std::vector<Picture> pictures;  // in code order
+// Smart mode in its three steps: the pictures of the code measured as local
+// files, the links measured (by the caller), the links paired by size.
+struct LocalPictures {
+    Text code;
+    std::vector<ImgSrc> tags;                // every img src of the code
+    std::vector<std::size_t> picture_of_tag; // index into pictures for each tag
+    std::vector<PictureAccount> pictures;    // one per distinct src, in code order
+    std::vector<std::int64_t> sizes;         // of each picture's local file; 0 when missing
+
+    // The sizes of the pictures whose files were found.
+    std::vector<std::int64_t> known_sizes() const;
 };
 
-// `local_size` measures one local file; `visiting(number, total)` hears each
-// tag before its file is measured.
-SizeMarkedCode mark_local_sizes(const Text& code, const Text& picture_path,
-                                const std::function<std::int64_t(const Text& path)>& local_size,
-                                const std::function<void(std::int32_t number, std::int32_t total)>& visiting = {});
+// `local_size` measures one local file (0 when missing or unreadable);
+// `visiting(number, total)` hears each picture before its file is measured.
+LocalPictures find_local_pictures(const Text& code, const Text& picture_path,
+                                  const std::function<std::int64_t(const Text& path)>& local_size,
+                                  const std::function<void(std::int32_t number, std::int32_t total)>& visiting = {});
 
-// The lines of the link list that smart mode measures and pairs.
+// The non-empty lines of the link list: what smart mode measures and pairs.
 TextArray link_lines(const Text& links);
 
-// Pairs each line, in line order, with the marker of its size (`link_sizes`,
-// one per line) and writes it there.
-ReplaceResult pair_by_size(const SizeMarkedCode& marked, const Text& links, const TextArray& lines,
-                           const std::vector<std::int64_t>& link_sizes);
+// Pairs each line, in line order, with the first picture still without a link
+// whose file has the line's download size, else one 942 bytes larger.
+// `measures` holds one measure per line.
+ReplaceResult pair_by_size(const LocalPictures& local, const TextArray& lines, const std::vector<LinkMeasure>& measures);
+
+// Writes the links of `result.pictures` into the code, and fills the link box,
+// the clipboard, the message and the details.
+void finish_smart_result(const LocalPictures& local, ReplaceResult& result);
 
 }  // namespace kelvane

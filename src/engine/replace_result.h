@@ -1,25 +1,61 @@
 #pragma once
 // What a replace run gives back: the new texts of both boxes, what goes to the
-// clipboard, the message for the status bar, and which picture took which link.
+// clipboard, the message for the status bar, and which picture took which
+// link, with the reason for each that did not.
 
 #include <cstddef>
 #include <optional>
 #include <vector>
 
+#include "engine/link_measure.h"
 #include "text/text.h"
 
 namespace kelvane {
 
-// One picture of the code (an img tag's src), in code order.
-struct PictureAccount {
-    Text src;
-    std::optional<Text> link;  // the link written in its place; none when it kept its src
+// How a picture came by its link.
+enum class Pairing {
+    by_order,     // sequence mode: its line of the list
+    by_size,      // smart mode: a download of its exact size
+    by_fallback,  // smart mode: a download 942 bytes smaller than its file
+    by_content,   // smart mode: a download that shows the same picture
 };
 
-// One line of the link list, in list order.
+// Why a picture kept its src.
+enum class PictureUnpaired {
+    none,
+    local_missing,    // smart mode: its local file is missing, empty or unreadable
+    no_link_of_size,  // smart mode: no download has its size
+    no_line,          // sequence mode: the list has no line for it
+    empty_line,       // sequence mode: its line is empty
+    similar_pictures, // smart mode: several pictures look like one download
+};
+
+// Why a line of the list took no picture.
+enum class LinkUnused {
+    none,
+    download_failed,   // see LinkAccount::measure
+    no_picture_of_size,
+    size_taken,        // the pictures of its size have their links already
+    no_picture,        // sequence mode: more lines than pictures
+    similar_pictures,  // several pictures look like it
+};
+
+// One picture of the code: an img src, with every tag that names it.
+struct PictureAccount {
+    Text src = {};
+    std::size_t occurrences = 1;  // tags with this src
+    std::optional<Text> link = {};  // written in place of the src; none when it kept its src
+    Pairing pairing = Pairing::by_order;
+    PictureUnpaired unpaired = PictureUnpaired::none;
+    Text local_path = {};           // smart mode: the file that was measured
+};
+
+// One non-empty line of the link list, in list order.
 struct LinkAccount {
-    Text link;
-    std::optional<std::size_t> picture;  // index into ReplaceResult::pictures it went to
+    Text link = {};
+    std::optional<std::size_t> picture = {};  // index into ReplaceResult::pictures it went to
+    LinkUnused unused = LinkUnused::none;
+    LinkMeasure measure = {};                  // smart mode: what its download gave
 };
 
 struct ReplaceResult {
@@ -31,6 +67,7 @@ struct ReplaceResult {
 
     Outcome outcome = Outcome::refused;
     Text message;  // for the status bar
+    Text details;  // what did not pair, and why: the status bar's tooltip; empty when all paired
     Text code;
     Text links;
     std::optional<Text> clipboard;
@@ -38,6 +75,10 @@ struct ReplaceResult {
     bool picture_path_spent = false;
     std::vector<PictureAccount> pictures;
     std::vector<LinkAccount> link_accounts;
+
+    std::size_t pictures_without_link() const;
+    std::size_t links_unused() const;
+    std::size_t pictures_paired(Pairing pairing) const;
 };
 
 }  // namespace kelvane

@@ -1,59 +1,98 @@
 #include <cstddef>
-#include <cstdint>
+#include <map>
 #include <optional>
-#include <string_view>
+#include <string>
+#include <vector>
 
+#include "engine/img_tags.h"
 #include "engine/messages.h"
 #include "engine/replace_command.h"
 #include "engine/slice_code.h"
-#include "engine/src_walk.h"
-#include "text/char_scan.h"
 #include "text/text_ops.h"
 
 namespace kelvane {
+namespace {
+
+// The pictures of the code: one per tag, or one per distinct src when the
+// list has exactly one line per distinct src and that is fewer than the tags
+// (a picture the page repeats is uploaded once). `picture_of_tag` maps each
+// tag to its picture.
+std::vector<PictureAccount> pictures_of(const std::vector<ImgSrc>& tags, std::size_t lines,
+                                        std::vector<std::size_t>& picture_of_tag) {
+    std::vector<PictureAccount> distinct;
+    std::map<std::string, std::size_t> index;
+    picture_of_tag.clear();
+    for (const ImgSrc& tag : tags) {
+        const auto [it, added] = index.try_emplace(tag.value.bytes(), distinct.size());
+        if (added) {
+            distinct.push_back({.src = tag.value});
+        } else {
+            ++distinct[it->second].occurrences;
+        }
+        picture_of_tag.push_back(it->second);
+    }
+    if (distinct.size() < tags.size() && lines == distinct.size()) return distinct;
+
+    std::vector<PictureAccount> one_per_tag;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        one_per_tag.push_back({.src = tags[i].value});
+        picture_of_tag[i] = i;
+    }
+    return one_per_tag;
+}
+
+}  // namespace
 
 ReplaceResult replace_in_sequence(const Text& code, const Text& links) {
     ReplaceResult result;
     result.outcome = ReplaceResult::Outcome::replaced;
 
-    // Every src of the code, in code order; the code is not changed meanwhile.
-    SrcWalk walk(code);
-    while (std::optional<Text> src = walk.next(code)) {
-        walk.passed(*src);
-        result.pictures.push_back({std::move(*src), std::nullopt});
-    }
+    const std::vector<ImgSrc> tags = find_img_srcs(code);
+    TextArray lines = split_text(links, Text(kLineBreak), std::nullopt);
+    std::vector<std::size_t> picture_of_tag;
+    result.pictures = pictures_of(tags, lines.size(), picture_of_tag);
 
-    // Each pass empties the line it used but keeps its line break, so line j
-    // of the list as it now stands is always the j-th line the user pasted.
-    Text new_code = code;
-    Text new_links = links;
-    std::int32_t without_link = 0;
+    // Picture j takes line j; an empty line leaves its picture's src as it is.
     for (std::size_t j = 0; j < result.pictures.size(); ++j) {
-        // Line j, found without splitting the rest of the list.
-        const std::optional<std::string_view> line = char_scan::split_member(new_links.bytes(), kLineBreak, j);
-        if (!line) {
-            ++without_link;  // the src keeps its local path
-            continue;
-        }
-        const Text link(*line);
         PictureAccount& picture = result.pictures[j];
-        new_code = replace_text(new_code, picture.src, link, 1, 1, Case::ignore);
-        new_links = replace_text(new_links, link, Text(), 1, 1, Case::ignore);
-        picture.link = link;
-        result.link_accounts.push_back({link, j});
-    }
-    // The lines no picture took, in order.
-    if (char_scan::split_member(links.bytes(), kLineBreak, result.pictures.size())) {
-        const TextArray lines = split_text(links, Text(kLineBreak), std::nullopt);
-        for (std::size_t j = result.pictures.size(); j < lines.size(); ++j) {
-            result.link_accounts.push_back({lines[j], std::nullopt});
+        if (j >= lines.size()) {
+            picture.unpaired = PictureUnpaired::no_line;
+        } else if (lines[j].empty()) {
+            picture.unpaired = PictureUnpaired::empty_line;
+        } else {
+            picture.link = lines[j];
+            picture.pairing = Pairing::by_order;
         }
+    }
+    for (std::size_t j = 0; j < lines.size(); ++j) {
+        if (lines[j].empty()) continue;
+        LinkAccount account{.link = lines[j]};
+        if (j < result.pictures.size()) {
+            account.picture = j;
+        } else {
+            account.unused = LinkUnused::no_picture;
+        }
+        result.link_accounts.push_back(std::move(account));
     }
 
-    result.code = new_code;
-    result.links = std::move(new_links);
-    result.clipboard = std::move(new_code);
-    result.message = without_link == 0 ? message_done() : message_done_with_missing_links(without_link);
+    std::vector<std::optional<Text>> values;
+    values.reserve(tags.size());
+    for (const std::size_t picture : picture_of_tag) values.push_back(result.pictures[picture].link);
+    result.code = replace_img_srcs(code, tags, values);
+
+    // The lines used are emptied, their line breaks kept; the rest stay as they were.
+    std::string new_links;
+    new_links.reserve(links.bytes().size());
+    for (std::size_t j = 0; j < lines.size(); ++j) {
+        if (j > 0) new_links += kLineBreak;
+        if (j >= result.pictures.size()) new_links += lines[j].bytes();
+    }
+    if (links.bytes().ends_with(kLineBreak) && !lines.empty()) new_links += kLineBreak;
+    result.links = Text(std::move(new_links));
+
+    result.clipboard = result.code;
+    result.message = message_done(result);
+    result.details = result_details(result);
     return result;
 }
 

@@ -1,122 +1,154 @@
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "engine/img_tags.h"
+#include "engine/local_names.h"
 #include "engine/messages.h"
 #include "engine/replace_command.h"
 #include "engine/slice_code.h"
-#include "engine/src_walk.h"
-#include "text/pattern_matcher.h"
-#include "text/scanning.h"
 #include "text/text_ops.h"
 
 namespace kelvane {
 namespace {
 
-// The numbered file-name tail of a path, such as 05.jpg in images/page_05.jpg.
-constexpr const char* kTailPattern = "\\d{2,3}\\.\\D{3,3}";
-// Stands in the code in place of a src, followed by the size of its picture.
-constexpr const char* kSizeMarker = "zoquat";
-// A download whose size occurs nowhere in the code pairs with the local
-// picture this many bytes larger.
-constexpr double kSizeFallback = 942;
+// An upload this many bytes smaller than its local file pairs with it: the
+// picture space strips that much from every upload.
+constexpr std::int64_t kSizeFallback = 942;
 
-// The first match of the tail pattern in `text`; empty when there is none.
-Text file_name_tail(PatternMatcher& matcher, const Text& text) {
-    matcher.create(kTailPattern, text);
-    return matcher.match_text(1);
-}
-
-Text size_marker(const Text& size_text) { return concat_text({kSizeMarker, size_text}); }
-
-bool starts_with_digit(const Text& text) {
-    const char first = text.empty() ? '\0' : text.bytes()[0];
-    return first >= '0' && first <= '9';
-}
-
-// Position of the first occurrence of `marker` that is not the beginning of a
-// longer marker (zoquat1200 must not take the front of zoquat12000); -1 when none.
-std::int32_t find_whole_marker(const Text& code, const Text& marker) {
-    std::int32_t from = 1;
-    for (;;) {
-        const std::int32_t found = find_text(code, marker, from, Case::exact);
-        if (found == -1) return -1;
-        const std::int32_t after = found + text_length(marker);
-        if (!starts_with_digit(mid_text(code, after, 1))) return found;
-        from = after;
+// The first picture still without a link whose local size is `size`.
+std::optional<std::size_t> free_picture_of_size(const LocalPictures& local, const std::vector<PictureAccount>& pictures,
+                                                std::int64_t size) {
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        if (!pictures[i].link && local.sizes[i] > 0 && local.sizes[i] == size) return i;
     }
+    return std::nullopt;
+}
+
+bool any_picture_of_size(const LocalPictures& local, std::int64_t size) {
+    for (const std::int64_t local_size : local.sizes) {
+        if (local_size > 0 && local_size == size) return true;
+    }
+    return false;
 }
 
 }  // namespace
 
-SizeMarkedCode mark_local_sizes(const Text& code, const Text& picture_path,
-                                const std::function<std::int64_t(const Text& path)>& local_size,
-                                const std::function<void(std::int32_t number, std::int32_t total)>& visiting) {
-    PatternMatcher matcher;
-    SizeMarkedCode marked;
-    // Without a tail the prefix is the whole path.
-    marked.path_prefix = replace_text(picture_path, file_name_tail(matcher, picture_path), Text(), 1, 1, Case::ignore);
-    marked.code = code;
-
-    SrcWalk walk(code);
-    const std::int32_t tags = count_occurrences(code, kTagStart);
-    std::int32_t number = 0;
-    while (std::optional<Text> src = walk.next(marked.code)) {
-        ++number;
-        if (compare_text(*src, Text()) == 0) {
-            walk.passed(Text());
-            continue;
+LocalPictures find_local_pictures(const Text& code, const Text& picture_path,
+                                  const std::function<std::int64_t(const Text& path)>& local_size,
+                                  const std::function<void(std::int32_t number, std::int32_t total)>& visiting) {
+    LocalPictures local;
+    local.code = code;
+    local.tags = find_img_srcs(code);
+    std::map<std::string, std::size_t> index;
+    for (const ImgSrc& tag : local.tags) {
+        const auto [it, added] = index.try_emplace(tag.value.bytes(), local.pictures.size());
+        if (added) {
+            local.pictures.push_back({.src = tag.value});
+        } else {
+            ++local.pictures[it->second].occurrences;
         }
-        if (visiting) visiting(number, tags);
-        const Text local_name = concat_text({marked.path_prefix, file_name_tail(matcher, *src)});
-        const Text marker = size_marker(to_text(local_size(local_name)));
-        marked.code = replace_text(marked.code, *src, marker, 1, 1, Case::ignore);
-        walk.passed(marker);
-        marked.pictures.push_back({std::move(*src), marker});
+        local.picture_of_tag.push_back(it->second);
     }
-    return marked;
+
+    const LocalNames names(picture_path);
+    const auto total = static_cast<std::int32_t>(local.pictures.size());
+    for (std::size_t i = 0; i < local.pictures.size(); ++i) {
+        if (visiting) visiting(static_cast<std::int32_t>(i + 1), total);
+        PictureAccount& picture = local.pictures[i];
+        std::int64_t size = 0;
+        // The picked picture's name with the src's number, then the src's own
+        // file name in the picked picture's folder.
+        for (const Text& candidate : names.candidates(picture.src)) {
+            picture.local_path = candidate;
+            size = local_size(candidate);
+            if (size > 0) break;
+        }
+        local.sizes.push_back(size);
+    }
+    return local;
 }
 
-TextArray link_lines(const Text& links) { return split_text(links, Text(kLineBreak), std::nullopt); }
+TextArray link_lines(const Text& links) {
+    TextArray lines;
+    for (Text& line : split_text(links, Text(kLineBreak), std::nullopt)) {
+        if (!line.empty()) lines.push_back(std::move(line));
+    }
+    return lines;
+}
 
-ReplaceResult pair_by_size(const SizeMarkedCode& marked, const Text& links, const TextArray& lines,
-                           const std::vector<std::int64_t>& link_sizes) {
+std::vector<std::int64_t> LocalPictures::known_sizes() const {
+    std::vector<std::int64_t> known;
+    for (const std::int64_t size : sizes) {
+        if (size > 0) known.push_back(size);
+    }
+    return known;
+}
+
+ReplaceResult pair_by_size(const LocalPictures& local, const TextArray& lines, const std::vector<LinkMeasure>& measures) {
     ReplaceResult result;
     result.outcome = ReplaceResult::Outcome::replaced;
-    for (const SizeMarkedCode::Picture& picture : marked.pictures) result.pictures.push_back({picture.src, std::nullopt});
+    result.pictures = local.pictures;
 
-    Text code = marked.code;
-    Text new_links = links;
+    // Each line in turn takes the first free picture of its size, else the
+    // first free picture 942 bytes larger.
     for (std::size_t j = 0; j < lines.size(); ++j) {
-        const Text& link = lines[j];
-        Text size_text = to_text(link_sizes[j]);
-        // The bare digits anywhere in the code count as found.
-        if (find_text(code, size_text, 1, Case::exact) == -1) {
-            size_text = to_text(to_number(size_text) + kSizeFallback);
+        LinkAccount account{.link = lines[j], .measure = measures[j]};
+        if (!measures[j].ok() || measures[j].size <= 0) {
+            account.unused = LinkUnused::download_failed;
+            result.link_accounts.push_back(std::move(account));
+            continue;
         }
-        const Text marker = size_marker(size_text);
-        std::optional<std::size_t> paired;
-        if (const std::int32_t at = find_whole_marker(code, marker); at != -1) {
-            code = replace_text(code, marker, link, at, 1, Case::exact);
-            // The first picture of that marker still without a link.
-            for (std::size_t i = 0; i < marked.pictures.size() && !paired; ++i) {
-                if (!result.pictures[i].link && marked.pictures[i].marker == marker) paired = i;
-            }
-            if (paired) result.pictures[*paired].link = link;
+        const std::int64_t size = measures[j].size;
+        Pairing pairing = Pairing::by_size;
+        std::optional<std::size_t> picture = free_picture_of_size(local, result.pictures, size);
+        if (!picture) {
+            pairing = Pairing::by_fallback;
+            picture = free_picture_of_size(local, result.pictures, size + kSizeFallback);
         }
-        result.link_accounts.push_back({link, paired});
-        // Each line leaves the list together with one line break.
-        new_links = replace_text(new_links, link, Text(), 1, 1, Case::ignore);
-        new_links = replace_text(new_links, kLineBreak, Text(), 1, 1, Case::ignore);
+        if (picture) {
+            result.pictures[*picture].link = lines[j];
+            result.pictures[*picture].pairing = pairing;
+            account.picture = picture;
+        } else if (any_picture_of_size(local, size) || any_picture_of_size(local, size + kSizeFallback)) {
+            account.unused = LinkUnused::size_taken;
+        } else {
+            account.unused = LinkUnused::no_picture_of_size;
+        }
+        result.link_accounts.push_back(std::move(account));
     }
-
-    result.code = code;
-    result.links = std::move(new_links);
-    result.clipboard = std::move(code);
-    result.message = message_done();
-    result.picture_path_spent = true;
+    for (std::size_t i = 0; i < result.pictures.size(); ++i) {
+        if (result.pictures[i].link) continue;
+        result.pictures[i].unpaired =
+            local.sizes[i] > 0 ? PictureUnpaired::no_link_of_size : PictureUnpaired::local_missing;
+    }
+    finish_smart_result(local, result);
     return result;
+}
+
+void finish_smart_result(const LocalPictures& local, ReplaceResult& result) {
+    // Every tag of a paired picture takes its link; the others keep their src.
+    std::vector<std::optional<Text>> values;
+    values.reserve(local.tags.size());
+    for (const std::size_t picture : local.picture_of_tag) values.push_back(result.pictures[picture].link);
+    result.code = replace_img_srcs(local.code, local.tags, values);
+
+    // The link box keeps the lines that took no picture, one per line.
+    std::string unused;
+    for (const LinkAccount& link : result.link_accounts) {
+        if (link.picture) continue;
+        if (!unused.empty()) unused += kLineBreak;
+        unused += link.link.bytes();
+    }
+    result.links = Text(std::move(unused));
+
+    result.clipboard = result.code;
+    result.picture_path_spent = true;
+    result.message = message_done(result);
+    result.details = result_details(result);
 }
 
 }  // namespace kelvane

@@ -8,12 +8,21 @@ namespace kelvane {
 
 std::int64_t MeasuredPictureSizes::local_size(const Text& path) { return bytes_length(read_file(path)); }
 
-std::optional<std::vector<std::int64_t>> MeasuredPictureSizes::link_sizes(const TextArray& links,
-                                                                          const Progress& progress,
-                                                                          const std::atomic<bool>& cancel) {
+std::optional<std::vector<LinkMeasure>> MeasuredPictureSizes::measure_links(
+    const TextArray& links, const std::vector<std::int64_t>& /*local_sizes*/, const Progress& progress,
+    const std::atomic<bool>& cancel) {
     HttpOptions options = http_options_;
     options.cancel = &cancel;
-    return download_lengths(links, options, max_transfers_, progress);
+    const std::optional<std::vector<std::int64_t>> lengths = download_lengths(links, options, max_transfers_, progress);
+    if (!lengths) return std::nullopt;
+    std::vector<LinkMeasure> measures;
+    measures.reserve(lengths->size());
+    for (const std::int64_t length : *lengths) {
+        measures.push_back({.size = length,
+                            .failure = length > 0 ? DownloadFailure::none : DownloadFailure::empty_body,
+                            .http_status = 0});
+    }
+    return measures;
 }
 
 }  // namespace kelvane

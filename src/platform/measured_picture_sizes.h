@@ -13,15 +13,17 @@ namespace kelvane {
 
 class MeasuredPictureSizes final : public PictureSizes {
 public:
-    // Downloads running at the same time in link_sizes.
+    // Downloads running at the same time in measure_links.
     static constexpr std::size_t kMaxTransfers = 16;
 
     explicit MeasuredPictureSizes(HttpOptions http_options = {}, std::size_t max_transfers = kMaxTransfers)
         : http_options_(std::move(http_options)), max_transfers_(max_transfers) {}
 
     std::int64_t local_size(const Text& path) override;
-    std::optional<std::vector<std::int64_t>> link_sizes(const TextArray& links, const Progress& progress,
-                                                        const std::atomic<bool>& cancel) override;
+    std::optional<std::vector<LinkMeasure>> measure_links(const TextArray& links,
+                                                          const std::vector<std::int64_t>& local_sizes,
+                                                          const Progress& progress,
+                                                          const std::atomic<bool>& cancel) override;
 
 private:
     HttpOptions http_options_;

@@ -29,6 +29,13 @@ void StatusBar::set_text(std::int32_t pane, const Text& text) {
     panes_[static_cast<std::size_t>(pane)]->setText(to_qstring(text));
 }
 
+void StatusBar::set_tool_tip(std::int32_t pane, const Text& text) {
+    if (pane < 0 || pane >= pane_count()) return;
+    QString tip = to_qstring(text);
+    tip.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    panes_[static_cast<std::size_t>(pane)]->setToolTip(tip);
+}
+
 Text StatusBar::text(std::int32_t pane) const {
     if (pane < 0 || pane >= pane_count()) return Text();
     return from_qstring(panes_[static_cast<std::size_t>(pane)]->text());

@@ -24,6 +24,9 @@ public:
     std::int32_t pane_count() const;
     // Shows `text` in `pane`; a pane out of range changes nothing.
     void set_text(std::int32_t pane, const Text& text);
+    // Shown when the pointer rests on the pane; the empty text shows none.
+    // Lines are separated by "\r\n".
+    void set_tool_tip(std::int32_t pane, const Text& text);
     // The pane's text; the empty text for a pane out of range.
     Text text(std::int32_t pane) const;
 

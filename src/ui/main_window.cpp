@@ -182,7 +182,10 @@ void MainWindow::update_controls() {
     link_box_->setReadOnly(!idle);
 }
 
-void MainWindow::show_message(const Text& message) { status_bar_->set_text(kMessagePane, message); }
+void MainWindow::show_message(const Text& message, const Text& details) {
+    status_bar_->set_text(kMessagePane, message);
+    status_bar_->set_tool_tip(kMessagePane, details);
+}
 
 // Commands ------------------------------------------------------------------
 
@@ -258,7 +261,7 @@ void MainWindow::show_result(const ReplaceResult& result) {
         if (result.clipboard) clipboard_writer_(*result.clipboard);
         if (result.picture_path_spent) picture_path_ = Text();
     }
-    show_message(result.message);
+    show_message(result.message, result.details);
     update_controls();
     emit replace_ended();
 }

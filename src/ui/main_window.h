@@ -75,7 +75,8 @@ private:
     void replace_and_copy();
 
     void show_result(const ReplaceResult& result);
-    void show_message(const Text& message);
+    // Pane 1's message, and what its tooltip tells in detail.
+    void show_message(const Text& message, const Text& details = Text());
     bool smart_mode() const;
     // Enables what the mode, the picked picture and a running replace allow.
     void update_controls();

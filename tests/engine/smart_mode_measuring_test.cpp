@@ -54,15 +54,15 @@ class ScrambledPictureSizes : public FakePictureSizes {
 public:
     explicit ScrambledPictureSizes(unsigned seed) : seed_(seed) {}
 
-    std::optional<std::vector<std::int64_t>> link_sizes(const TextArray& links, const Progress& progress,
-                                                        const std::atomic<bool>&) override {
+    std::optional<std::vector<LinkMeasure>> measure_links(const TextArray& links, const std::vector<std::int64_t>&,
+                                                          const Progress& progress, const std::atomic<bool>&) override {
         std::vector<std::size_t> order(links.size());
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
         std::shuffle(order.begin(), order.end(), std::mt19937(seed_));
-        std::vector<std::int64_t> sizes(links.size(), -1);
+        std::vector<LinkMeasure> sizes(links.size());
         if (progress) progress(0, links.size());
         for (std::size_t done = 0; done < order.size(); ++done) {
-            sizes[order[done]] = link_size(links[order[done]]);
+            sizes[order[done]] = measure_link(links[order[done]]);
             if (progress) progress(done + 1, links.size());
         }
         return sizes;
@@ -222,18 +222,18 @@ TEST(SmartModeProgressTest, ProgressFollowsTheMeasuringAndTheResultEndsWithTheUs
 // A measurement stopped part way, or one that breaks its promise of one size per line.
 class IncompletePictureSizes : public FakePictureSizes {
 public:
-    explicit IncompletePictureSizes(std::optional<std::vector<std::int64_t>> answer) : answer_(std::move(answer)) {}
-    std::optional<std::vector<std::int64_t>> link_sizes(const TextArray&, const Progress&,
-                                                        const std::atomic<bool>&) override {
+    explicit IncompletePictureSizes(std::optional<std::vector<LinkMeasure>> answer) : answer_(std::move(answer)) {}
+    std::optional<std::vector<LinkMeasure>> measure_links(const TextArray&, const std::vector<std::int64_t>&,
+                                                          const Progress&, const std::atomic<bool>&) override {
         return answer_;
     }
 
 private:
-    std::optional<std::vector<std::int64_t>> answer_;
+    std::optional<std::vector<LinkMeasure>> answer_;
 };
 
 TEST(SmartModeStoppedTest, RunWithoutEverySizeChangesNothing) {
-    const std::optional<std::vector<std::int64_t>> answers[] = {std::nullopt, std::vector<std::int64_t>{1200}};
+    const std::optional<std::vector<LinkMeasure>> answers[] = {std::nullopt, std::vector<LinkMeasure>{{.size = 1200}}};
     for (const auto& answer : answers) {
         SCOPED_TRACE(answer ? "one size for two lines" : "stopped");
         IncompletePictureSizes sizes(answer);

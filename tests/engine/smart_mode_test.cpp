@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/local_names.h"
 #include "engine/replace_command.h"
 #include "support/fake_picture_sizes.h"
 #include "text/encoding.h"
@@ -89,9 +90,7 @@ TEST_P(SmartModeTest, PairsSrcsAndLinksBySize) {
     if (c.want_local_paths) {
         EXPECT_EQ(sizes.local_paths_asked, texts(*c.want_local_paths));
     }
-    const SizeMarkedCode marked =
-        mark_local_sizes(request.code, request.picture_path, [](const Text&) { return std::int64_t{0}; });
-    EXPECT_EQ(marked.path_prefix, text_from_utf8(c.want_prefix));
+    EXPECT_EQ(LocalNames(request.picture_path).path_prefix(), text_from_utf8(c.want_prefix));
 }
 
 const std::vector<SmartCase> kSmartCases = {

@@ -77,11 +77,13 @@ TEST_F(ConcurrentLinkSizesTest, SizesInLineOrderAsOneByOne) {
     ASSERT_EQ(one_by_one[7], one_by_one[6]);
 
     std::vector<std::pair<std::size_t, std::size_t>> reports;  // done, total
-    const std::optional<std::vector<std::int64_t>> sizes = sizes_.link_sizes(
-        links, [&reports](std::size_t done, std::size_t total) { reports.emplace_back(done, total); }, never_);
+    const std::optional<std::vector<LinkMeasure>> measures = sizes_.measure_links(
+        links, {}, [&reports](std::size_t done, std::size_t total) { reports.emplace_back(done, total); }, never_);
 
-    ASSERT_TRUE(sizes.has_value());
-    EXPECT_THAT(*sizes, ElementsAreArray(one_by_one));
+    ASSERT_TRUE(measures.has_value());
+    std::vector<std::int64_t> sizes;
+    for (const LinkMeasure& measure : *measures) sizes.push_back(measure.size);
+    EXPECT_THAT(sizes, ElementsAreArray(one_by_one));
     // 0 first, then one report per download, in order.
     ASSERT_EQ(reports.size(), links.size() + 1);
     for (std::size_t i = 0; i < reports.size(); ++i) EXPECT_EQ(reports[i], std::pair(i, links.size()));
@@ -94,11 +96,11 @@ TEST_F(ConcurrentLinkSizesTest, SixteenTransfersAtOnce) {
     for (int n = 1; n <= kPictures; ++n) links.push_back(Text(server.url("/p" + std::to_string(n) + ".jpg")));
 
     const auto start = std::chrono::steady_clock::now();
-    const std::optional<std::vector<std::int64_t>> sizes = sizes_.link_sizes(links, {}, never_);
+    const std::optional<std::vector<LinkMeasure>> measures = sizes_.measure_links(links, {}, {}, never_);
     const auto took = since(start);
 
-    ASSERT_TRUE(sizes.has_value());
-    for (int n = 1; n <= kPictures; ++n) EXPECT_EQ((*sizes)[n - 1], static_cast<std::int64_t>(picture_size(n)));
+    ASSERT_TRUE(measures.has_value());
+    for (int n = 1; n <= kPictures; ++n) EXPECT_EQ((*measures)[n - 1].size, static_cast<std::int64_t>(picture_size(n)));
     EXPECT_EQ(server.connections(), kPictures);
     EXPECT_EQ(server.most_waiting(), 16);
     // Three rounds of 300 ms; one after another would take twelve seconds.
@@ -119,13 +121,13 @@ TEST_F(ConcurrentLinkSizesTest, CancelAbandonsTheDownloads) {
     });
 
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(patient.link_sizes(links, {}, cancel), std::nullopt);
+    EXPECT_EQ(patient.measure_links(links, {}, {}, cancel), std::nullopt);
     EXPECT_LT(since(start), 3s) << "transfers in flight give up";
     EXPECT_LE(slow.connections(), 16) << "no download starts after the cancel";
     canceller.join();
 
     // Cancelled before the call: nothing is downloaded.
-    EXPECT_EQ(patient.link_sizes(links, {}, cancel), std::nullopt);
+    EXPECT_EQ(patient.measure_links(links, {}, {}, cancel), std::nullopt);
     EXPECT_LE(slow.connections(), 16);
 }
 

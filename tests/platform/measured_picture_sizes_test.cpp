@@ -100,8 +100,9 @@ TEST_F(MeasuredPictureSizesTest, LinkSizeIsTheBodyLengthWhateverTheStatus) {
     const std::atomic<bool> never(false);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
-        EXPECT_EQ(sizes_.link_sizes({text_from_utf8(c.link)}, {}, never),
-                  std::vector<std::int64_t>{static_cast<std::int64_t>(c.body.size())});
+        const auto measures = sizes_.measure_links({text_from_utf8(c.link)}, {}, {}, never);
+        ASSERT_TRUE(measures && measures->size() == 1);
+        EXPECT_EQ(measures->front().size, static_cast<std::int64_t>(c.body.size()));
     }
 }
 

@@ -30,27 +30,39 @@ public:
     }
 
     // One link after another, in line order, reporting after each.
-    std::optional<std::vector<std::int64_t>> link_sizes(const TextArray& lines, const Progress& progress,
-                                                        const std::atomic<bool>& cancel) override {
-        std::vector<std::int64_t> sizes;
+    std::optional<std::vector<LinkMeasure>> measure_links(const TextArray& lines,
+                                                          const std::vector<std::int64_t>& local_sizes,
+                                                          const Progress& progress,
+                                                          const std::atomic<bool>& cancel) override {
+        std::vector<LinkMeasure> measures;
+        {
+            const std::lock_guard lock(mutex_);
+            local_sizes_given.push_back(local_sizes);
+        }
         if (progress) progress(0, lines.size());
         for (const Text& link : lines) {
             if (cancel.load()) return std::nullopt;
-            sizes.push_back(link_size(link));
-            if (progress) progress(sizes.size(), lines.size());
+            measures.push_back(measure_link(link));
+            if (progress) progress(measures.size(), lines.size());
         }
-        return sizes;
+        return measures;
     }
 
-    // The size of one link, recorded as asked.
-    std::int64_t link_size(const Text& link) {
+    // One link, recorded as asked: its size from `links`, a failure from
+    // `failures`, else a failed download (HTTP 404).
+    LinkMeasure measure_link(const Text& link) {
         const std::lock_guard lock(mutex_);
         links_asked.push_back(link);
-        return find(links, link);
+        if (const auto failed = failures.find(link.bytes()); failed != failures.end()) return failed->second;
+        const std::int64_t size = find(links, link);
+        if (size > 0) return {.size = size, .failure = DownloadFailure::none, .http_status = 200};
+        return {.size = 0, .failure = DownloadFailure::http_status, .http_status = 404};
     }
 
     std::map<std::string, std::int64_t> local;  // local path -> size; others are missing
     std::map<std::string, std::int64_t> links;  // link -> size; others fail to download
+    std::map<std::string, LinkMeasure> failures;  // link -> how its download fails
+    std::vector<std::vector<std::int64_t>> local_sizes_given;  // to each measure_links
     std::vector<Text> local_paths_asked;
     std::vector<Text> links_asked;
 

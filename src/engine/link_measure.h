@@ -1,0 +1,31 @@
+#pragma once
+// What measuring one uploaded link gives smart mode: its size in bytes, or
+// why the download is not a picture's.
+
+#include <cstdint>
+
+namespace kelvane {
+
+enum class DownloadFailure {
+    none,
+    not_a_link,          // not an http or https address
+    name_not_found,      // the host name does not resolve
+    no_connection,       // refused, unreachable, or the connection failed
+    tls,                 // the certificate or the TLS handshake failed
+    timed_out,           // no answer, or too slow, within the time limits
+    cut_off,             // the body ended before its announced length, or the connection broke
+    empty_body,          // a success status with nothing in it
+    http_status,         // a status outside 200-299 (an error page's size is not a picture's)
+    too_many_redirects,
+    other,
+};
+
+struct LinkMeasure {
+    std::int64_t size = 0;  // bytes of the body; 0 when the download failed
+    DownloadFailure failure = DownloadFailure::none;
+    long http_status = 0;   // the last response's status, 0 when none came
+
+    bool ok() const { return failure == DownloadFailure::none; }
+};
+
+}  // namespace kelvane

@@ -1,0 +1,117 @@
+#include "engine/local_names.h"
+
+#include <string>
+#include <string_view>
+
+#include "text/encoding.h"
+#include "text/pattern_matcher.h"
+#include "text/text_ops.h"
+
+namespace kelvane {
+namespace {
+
+constexpr const char* kTailPattern = "\\d{2,3}\\.\\D{3,3}";
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+bool is_utf8(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        std::size_t follow = 0;
+        if (c < 0x80) {
+            follow = 0;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            follow = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            follow = 2;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            follow = 3;
+        } else {
+            return false;
+        }
+        if (bytes.size() - i <= follow) return false;
+        for (std::size_t k = 1; k <= follow; ++k) {
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+        }
+        i += follow + 1;
+    }
+    return true;
+}
+
+// The last "/" or "\" of `path`, as an offset; npos when there is none. "\"
+// may be the second byte of a double-byte character, so the scan steps over
+// those.
+std::size_t last_separator(std::string_view path) {
+    std::size_t last = std::string_view::npos;
+    for (std::size_t i = 0; i < path.size();) {
+        const auto c = static_cast<unsigned char>(path[i]);
+        if (c >= 0x80) {
+            i += 2;
+            continue;
+        }
+        if (c == '/' || c == '\\') last = i;
+        ++i;
+    }
+    return last;
+}
+
+}  // namespace
+
+Text file_name_tail(const Text& path) {
+    PatternMatcher matcher;
+    matcher.create(kTailPattern, path);
+    return matcher.match_text(1);
+}
+
+Text percent_decoded(const Text& name) {
+    const std::string_view bytes = name.bytes();
+    std::string decoded;
+    decoded.reserve(bytes.size());
+    bool changed = false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '%' && i + 2 < bytes.size() && hex_value(bytes[i + 1]) >= 0 && hex_value(bytes[i + 2]) >= 0) {
+            const char byte = static_cast<char>(hex_value(bytes[i + 1]) * 16 + hex_value(bytes[i + 2]));
+            if (byte == '\0') {
+                decoded += bytes[i];
+                continue;
+            }
+            decoded += byte;
+            i += 2;
+            changed = true;
+        } else {
+            decoded += bytes[i];
+        }
+    }
+    if (!changed) return name;
+    return is_utf8(decoded) ? text_from_utf8(decoded) : Text(std::move(decoded));
+}
+
+LocalNames::LocalNames(const Text& picture_path)
+    : prefix_(replace_text(picture_path, file_name_tail(picture_path), Text(), 1, 1, Case::ignore)) {
+    const std::size_t separator = last_separator(picture_path.bytes());
+    if (separator != std::string_view::npos) folder_ = Text(picture_path.bytes().substr(0, separator + 1));
+}
+
+std::vector<Text> LocalNames::candidates(const Text& src) const {
+    std::vector<Text> names;
+    const Text tail = file_name_tail(src);
+    if (!tail.empty()) names.push_back(concat_text({prefix_, tail}));
+    if (!folder_.empty()) {
+        const std::string_view bytes = src.bytes();
+        const std::size_t separator = last_separator(bytes);
+        const Text own_name(separator == std::string_view::npos ? bytes : bytes.substr(separator + 1));
+        if (!own_name.empty()) {
+            const Text in_folder = concat_text({folder_, percent_decoded(own_name)});
+            if (names.empty() || names.front() != in_folder) names.push_back(in_folder);
+        }
+    }
+    return names;
+}
+
+}  // namespace kelvane

@@ -1,0 +1,39 @@
+#pragma once
+// Where smart mode looks for the local file of a src, given the one picture
+// the user picked.
+
+#include <vector>
+
+#include "text/text.h"
+
+namespace kelvane {
+
+class LocalNames {
+public:
+    explicit LocalNames(const Text& picture_path);
+
+    // The files to try for `src`, in order: the picked picture's path with the
+    // src's numbered tail in place of its own (images/page_05.jpg: ...page_05.jpg),
+    // when the src has such a tail; then the src's own file name, percent-decoded,
+    // in the picked picture's folder.
+    std::vector<Text> candidates(const Text& src) const;
+
+    // The picked path without its numbered file-name tail; the whole path when
+    // it has none.
+    const Text& path_prefix() const { return prefix_; }
+
+private:
+    Text prefix_;
+    Text folder_;  // with its trailing separator; empty when the path has none
+};
+
+// The numbered file-name tail of a path, such as 05.jpg in images/page_05.jpg:
+// two or three digits, a dot and three characters that are not digits. Empty
+// when there is none.
+Text file_name_tail(const Text& path);
+
+// %XX sequences turned into their bytes; bytes that then form UTF-8 are read
+// as UTF-8, others are kept as they are.
+Text percent_decoded(const Text& name);
+
+}  // namespace kelvane

@@ -1,0 +1,23 @@
+#include "engine/replace_result.h"
+
+#include <algorithm>
+
+namespace kelvane {
+
+std::size_t ReplaceResult::pictures_without_link() const {
+    return static_cast<std::size_t>(
+        std::count_if(pictures.begin(), pictures.end(), [](const PictureAccount& p) { return !p.link; }));
+}
+
+std::size_t ReplaceResult::links_unused() const {
+    return static_cast<std::size_t>(
+        std::count_if(link_accounts.begin(), link_accounts.end(), [](const LinkAccount& l) { return !l.picture; }));
+}
+
+std::size_t ReplaceResult::pictures_paired(Pairing pairing) const {
+    return static_cast<std::size_t>(std::count_if(pictures.begin(), pictures.end(), [pairing](const PictureAccount& p) {
+        return p.link && p.pairing == pairing;
+    }));
+}
+
+}  // namespace kelvane
