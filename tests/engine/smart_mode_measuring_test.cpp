@@ -202,7 +202,7 @@ TEST(SmartModeProgressTest, ProgressFollowsTheMeasuringAndTheResultEndsWithTheUs
     std::vector<Text> messages;
     RunHooks hooks{.progress = [&messages](const Text& message) { messages.push_back(message); }};
 
-    // The second tag has no src and is not read.
+    // The second tag has no src: it is no picture, and nothing is read for it.
     const ReplaceResult result = replace_and_copy({.code = Text(rows({page(1), "", page(3)})),
                                                    .links = Text(lines({link(3), link(1)})),
                                                    .picture_path = Text(kPicturePath),
@@ -210,7 +210,7 @@ TEST(SmartModeProgressTest, ProgressFollowsTheMeasuringAndTheResultEndsWithTheUs
                                                   sizes, hooks);
 
     std::vector<Text> expected;
-    for (const char* message : {"正在读取本地图片 1/3...", "正在读取本地图片 3/3...", "正在下载图片 0/2...",
+    for (const char* message : {"正在读取本地图片 1/2...", "正在读取本地图片 2/2...", "正在下载图片 0/2...",
                                 "正在下载图片 1/2...", "正在下载图片 2/2..."}) {
         expected.push_back(text_from_utf8(message));
     }

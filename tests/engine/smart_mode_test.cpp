@@ -61,6 +61,7 @@ struct SmartCase {
     std::string want_prefix = kPathPrefix;
     std::string want_code;
     std::string want_links = "";
+    std::string want_message = kDone;
     // The local files measured, in order; not checked when absent.
     std::optional<std::vector<std::string>> want_local_paths = std::nullopt;
 
@@ -85,7 +86,9 @@ TEST_P(SmartModeTest, PairsSrcsAndLinksBySize) {
     EXPECT_EQ(result.code, text_from_utf8(c.want_code));
     EXPECT_EQ(result.links, text_from_utf8(c.want_links));
     EXPECT_EQ(result.clipboard, text_from_utf8(c.want_code));
-    EXPECT_EQ(result.message, text_from_utf8(kDone));
+    EXPECT_EQ(result.message, text_from_utf8(c.want_message));
+    // No size marker or other stand-in is ever left in the code.
+    EXPECT_EQ(result.code.bytes().find("zoquat"), std::string::npos);
     EXPECT_TRUE(result.picture_path_spent);
     if (c.want_local_paths) {
         EXPECT_EQ(sizes.local_paths_asked, texts(*c.want_local_paths));
@@ -116,13 +119,14 @@ const std::vector<SmartCase> kSmartCases = {
                      {"D:\\work\\images\\page_03.jpg", 5600}},
      .link_sizes = {{kLinkA, 52311 - 942}, {kLinkB, 3400}, {kLinkC, 5600}},
      .want_code = rows({kLinkA, kLinkB, kLinkC})},
-    // The download's digits stand in width="750", so the fallback is not taken.
-    {.name = "FallbackNotTakenWhenTheDigitsStandAnywhereInTheCode",
+    // The download's digits stand in width="750"; no picture has its size, so
+    // it takes the picture 942 bytes larger.
+    {.name = "FallbackTakenWhereverTheDigitsStandInTheCode",
      .code = rows({"images/page_01.jpg"}),
      .links = kLinkA,
      .local_sizes = {{"D:\\work\\images\\page_01.jpg", 750 + 942}},
      .link_sizes = {{kLinkA, 750}},
-     .want_code = rows({"zoquat1692"})},
+     .want_code = rows({kLinkA})},
     {.name = "AdjacentTagsWithSrcMuchLongerThanItsMarker",
      .code = "<img src=\"images/slices_of_the_spring_sale_landing_page/page_01.jpg\"><img src=\"images/page_02.jpg\">",
      .links = lines({kLinkB, kLinkA}),
@@ -157,59 +161,68 @@ const std::vector<SmartCase> kSmartCases = {
      .link_sizes = kThreeLinkSizes,
      .want_code = rows({kLinkA, kLinkB}),
      .want_local_paths = std::vector<std::string>{"D:\\work\\images\\page_001.jpg", "D:\\work\\images\\page_012.jpg"}},
-    // The tail takes three letters after the dot, 01.jpe, so no local name exists.
-    {.name = "FourLetterExtensionFindsNoLocalFile",
+    // The tail takes three letters after the dot, 01.jpe, so the file is found
+    // by the src's own name in the picked picture's folder.
+    {.name = "FourLetterExtensionFoundByItsOwnName",
      .picture_path = "D:\\work\\images\\page_01.jpeg",
      .code = rows({"images/page_01.jpeg", "images/page_02.jpeg"}),
      .links = lines({kLinkA, kLinkB}),
      .local_sizes = {{"D:\\work\\images\\page_01.jpeg", 1200}, {"D:\\work\\images\\page_02.jpeg", 3400}},
      .link_sizes = kThreeLinkSizes,
      .want_prefix = "D:\\work\\images\\page_g",
-     .want_code = rows({"zoquat0", "zoquat0"}),
-     .want_local_paths = std::vector<std::string>{"D:\\work\\images\\page_g01.jpe", "D:\\work\\images\\page_g02.jpe"}},
-    // The first match is 015.web in the folder name.
-    {.name = "FolderNameMatchingThePatternFindsNoLocalFile",
+     .want_code = rows({kLinkA, kLinkB}),
+     .want_local_paths = std::vector<std::string>{"D:\\work\\images\\page_g01.jpe", "D:\\work\\images\\page_01.jpeg",
+                                                  "D:\\work\\images\\page_g02.jpe", "D:\\work\\images\\page_02.jpeg"}},
+    // The first match is 015.web in the folder name; the src's own name is found.
+    {.name = "FolderNameMatchingThePatternFoundByItsOwnName",
      .picture_path = "D:\\2015.web\\page_01.jpg",
      .code = rows({"images/page_01.jpg"}),
      .links = kLinkA,
      .local_sizes = {{"D:\\2015.web\\page_01.jpg", 1200}},
      .link_sizes = kThreeLinkSizes,
      .want_prefix = "D:\\2\\page_01.jpg",
-     .want_code = rows({"zoquat0"}),
-     .want_local_paths = std::vector<std::string>{"D:\\2\\page_01.jpg01.jpg"}},
-    {.name = "PathWithoutTailIsKeptWhole",
+     .want_code = rows({kLinkA}),
+     .want_local_paths = std::vector<std::string>{"D:\\2\\page_01.jpg01.jpg", "D:\\2015.web\\page_01.jpg"}},
+    {.name = "PathWithoutTailFindsTheSrcByItsOwnName",
      .picture_path = "D:\\work\\images\\cover.jpg",
      .code = rows({"images/page_01.jpg"}),
      .links = kLinkA,
      .local_sizes = kThreeLocalSizes,
      .link_sizes = kThreeLinkSizes,
      .want_prefix = "D:\\work\\images\\cover.jpg",
-     .want_code = rows({"zoquat0"}),
-     .want_local_paths = std::vector<std::string>{"D:\\work\\images\\cover.jpg01.jpg"}},
-    {.name = "MissingLocalFileKeepsTheZeroMarker",
+     .want_code = rows({kLinkA}),
+     .want_local_paths = std::vector<std::string>{"D:\\work\\images\\cover.jpg01.jpg", "D:\\work\\images\\page_01.jpg"}},
+    {.name = "MissingLocalFileKeepsItsSrc",
      .code = rows(kThreePictures),
      .links = lines({kLinkA, kLinkC}),
      .local_sizes = {{"D:\\work\\images\\page_01.jpg", 1200}, {"D:\\work\\images\\page_03.jpg", 5600}},
      .link_sizes = kThreeLinkSizes,
-     .want_code = rows({kLinkA, "zoquat0", kLinkC})},
-    {.name = "FailedDownloadReplacesNothing",
+     .want_code = rows({kLinkA, "images/page_02.jpg", kLinkC}),
+     .want_message = "替换完成并已复制，但有 1 张图片未匹配到链接（已保留原地址）..."},
+    {.name = "FailedDownloadKeepsItsLineAndThePictureItsSrc",
      .code = rows(kThreePictures),
      .links = lines({kLinkA, kLinkFails, kLinkC}),
      .local_sizes = kThreeLocalSizes,
      .link_sizes = kThreeLinkSizes,
-     .want_code = rows({kLinkA, "zoquat3400", kLinkC})},
-    {.name = "FailedDownloadTakesTheMarkerOfAMissingFile",
+     .want_code = rows({kLinkA, "images/page_02.jpg", kLinkC}),
+     .want_links = kLinkFails,
+     .want_message = "替换完成并已复制，但有 1 张图片未匹配到链接（已保留原地址），1 条链接未用上（已留在下框）..."},
+    // Neither a missing file nor a failed download pairs with anything.
+    {.name = "FailedDownloadAndMissingFileStayApart",
      .code = rows(kThreePictures),
      .links = lines({kLinkA, kLinkFails, kLinkC}),
      .local_sizes = {{"D:\\work\\images\\page_01.jpg", 1200}, {"D:\\work\\images\\page_03.jpg", 5600}},
      .link_sizes = kThreeLinkSizes,
-     .want_code = rows({kLinkA, kLinkFails, kLinkC})},
-    {.name = "EmptyLineAmongLinksCostsOneLineBreak",
+     .want_code = rows({kLinkA, "images/page_02.jpg", kLinkC}),
+     .want_links = kLinkFails,
+     .want_message = "替换完成并已复制，但有 1 张图片未匹配到链接（已保留原地址），1 条链接未用上（已留在下框）..."},
+    {.name = "EmptyLineAmongLinksPairsNothing",
      .code = rows(kThreePictures),
      .links = lines({kLinkA, "", kLinkC}),
      .local_sizes = kThreeLocalSizes,
      .link_sizes = kThreeLinkSizes,
-     .want_code = rows({kLinkA, "zoquat3400", kLinkC})},
+     .want_code = rows({kLinkA, "images/page_02.jpg", kLinkC}),
+     .want_message = "替换完成并已复制，但有 1 张图片未匹配到链接（已保留原地址）..."},
     {.name = "EmptySrcIsSkipped",
      .code = "<img src=\"\"><img src=\"images/page_01.jpg\">",
      .links = kLinkA,
