@@ -13,11 +13,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
 
+#include "engine/img_tags.h"
 #include "engine/messages.h"
 #include "engine/replace_command.h"
 #include "engine/slice_code.h"
@@ -58,29 +60,32 @@ public:
         return sizes_[(h >> 8) % sizes_.size()];
     }
 
-    std::int64_t link_size(const Text& link) {
-        if (link.empty()) return 0;
+    LinkMeasure measure_link(const Text& link) {
         const std::uint64_t h = hash(link, seed_ ^ 0x9e37u);
-        if (h % 8 == 0) return 0;  // the download failed
+        if (h % 8 == 0) return {.size = 0, .failure = DownloadFailure::http_status, .http_status = 404};
         const std::int64_t size = sizes_[(h >> 8) % sizes_.size()];
+        if (size == 0) return {.size = 0, .failure = DownloadFailure::empty_body, .http_status = 200};
         // Some uploads come back 942 bytes smaller than the local file.
-        return (h >> 4) % 4 == 0 && size >= 942 ? size - 942 : size;
+        return {.size = (h >> 4) % 4 == 0 && size > 942 ? size - 942 : size, .failure = DownloadFailure::none,
+                .http_status = 200};
     }
 
-    std::optional<std::vector<std::int64_t>> link_sizes(const TextArray& links, const Progress& progress,
-                                                        const std::atomic<bool>&) override {
-        std::vector<std::int64_t> sizes;
+    std::optional<std::vector<LinkMeasure>> measure_links(const TextArray& links, const std::vector<std::int64_t>&,
+                                                          const Progress& progress,
+                                                          const std::atomic<bool>&) override {
+        std::vector<LinkMeasure> measures;
         const std::size_t ending = stop_downloads_ ? links.size() / 2 : links.size();
         progress(0, links.size());
         download_progress.push_back(message_downloading_pictures(0, static_cast<std::int64_t>(links.size())));
         for (std::size_t i = 0; i < ending; ++i) {
-            sizes.push_back(link_size(links[i]));
+            FUZZ_CHECK(!links[i].empty());
+            measures.push_back(measure_link(links[i]));
             progress(i + 1, links.size());
             download_progress.push_back(message_downloading_pictures(static_cast<std::int64_t>(i + 1),
                                                                      static_cast<std::int64_t>(links.size())));
         }
         if (stop_downloads_) return std::nullopt;
-        return sizes;
+        return measures;
     }
 
     std::vector<Text> download_progress;  // the messages the downloads' progress should show
@@ -99,17 +104,13 @@ private:
     std::vector<std::int64_t> sizes_;
 };
 
-// The progress messages are, in order, the local pictures' (numbers rising, at
-// most `tags`) and then exactly `downloads` when the downloads started.
-void check_progress(const std::vector<Text>& writes, std::int32_t tags, const std::vector<Text>& downloads) {
+// The progress messages are, in order, the local pictures' (1 to `pictures`)
+// and then exactly `downloads`.
+void check_progress(const std::vector<Text>& writes, std::int32_t pictures, const std::vector<Text>& downloads) {
     std::size_t at = 0;
-    std::int32_t number = 0;
-    while (at < writes.size() && (downloads.empty() || writes[at] != downloads.front())) {
-        std::int32_t next = number + 1;
-        while (next <= tags && writes[at] != message_reading_local_pictures(next, tags)) ++next;
-        FUZZ_CHECK(next <= tags);
-        number = next;
-        ++at;
+    for (std::int32_t number = 1; number <= pictures; ++number, ++at) {
+        FUZZ_CHECK(at < writes.size());
+        FUZZ_CHECK(writes[at] == message_reading_local_pictures(number, pictures));
     }
     for (const Text& download : downloads) {
         FUZZ_CHECK(at < writes.size());
@@ -119,36 +120,96 @@ void check_progress(const std::vector<Text>& writes, std::int32_t tags, const st
     FUZZ_CHECK(at == writes.size());
 }
 
-// Sequence mode step by step with the text operations alone, splitting the
-// whole link list on every pass: the model the engine's faster pass must match.
-struct SequenceModel {
-    Text code;
-    Text links;
-    std::vector<Text> srcs;
-    std::int32_t missing = 0;
-};
-
-SequenceModel model_sequence(Text code, Text links) {
-    SequenceModel model;
-    const std::int32_t tags = count_occurrences(code, kTagStart);
-    std::int32_t pos = 0;
-    for (std::int32_t i = 1; i <= tags; ++i) {
-        const std::int32_t b = find_text(code, kTagStart, pos, Case::exact);
-        model.srcs.push_back(text_between(code, kSrcFront, kSrcBack, b));
-        pos = b + text_length(model.srcs.back()) + kSrcFrame;
+// The code with src value i replaced by values[i] where set, built piece by
+// piece: everything outside the src values stays byte for byte.
+std::string rebuilt(std::string_view code, const std::vector<ImgSrc>& tags, const std::vector<std::optional<Text>>& values) {
+    std::string out;
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        FUZZ_CHECK(tags[i].begin >= copied && tags[i].end <= code.size() && tags[i].begin < tags[i].end);
+        FUZZ_CHECK(code.substr(tags[i].begin, tags[i].end - tags[i].begin) == tags[i].value.bytes());
+        out += code.substr(copied, tags[i].begin - copied);
+        out += values[i] ? values[i]->bytes() : tags[i].value.bytes();
+        copied = tags[i].end;
     }
-    for (std::size_t j = 0; j < model.srcs.size(); ++j) {
-        const TextArray lines = split_text(links, Text(kLineBreak), std::nullopt);
-        if (j >= lines.size()) {
-            ++model.missing;
+    out += code.substr(copied);
+    return out;
+}
+
+// Sequence mode written plainly: one line per tag, or one line per distinct
+// src when the list has exactly that many lines and some src repeats.
+void check_sequence(const ReplaceRequest& request, const ReplaceResult& result) {
+    const std::vector<ImgSrc> tags = find_img_srcs(request.code);
+    const TextArray lines = split_text(request.links, Text(kLineBreak), std::nullopt);
+    std::vector<Text> distinct;
+    std::vector<std::size_t> picture_of_tag;
+    for (const ImgSrc& tag : tags) {
+        const auto known = std::find(distinct.begin(), distinct.end(), tag.value);
+        picture_of_tag.push_back(static_cast<std::size_t>(known - distinct.begin()));
+        if (known == distinct.end()) distinct.push_back(tag.value);
+    }
+    const bool by_distinct = distinct.size() < tags.size() && lines.size() == distinct.size();
+    const std::size_t pictures = by_distinct ? distinct.size() : tags.size();
+    std::vector<std::optional<Text>> values;
+    std::size_t without_link = 0;
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        const std::size_t line = by_distinct ? picture_of_tag[i] : i;
+        values.push_back(line < lines.size() && !lines[line].empty() ? std::optional(lines[line]) : std::nullopt);
+    }
+    for (std::size_t p = 0; p < pictures; ++p) without_link += p >= lines.size() || lines[p].empty() ? 1 : 0;
+    std::size_t unused = 0;
+    std::string link_box;
+    for (std::size_t j = 0; j < lines.size(); ++j) {
+        if (j > 0) link_box += kLineBreak;
+        if (j >= pictures) {
+            link_box += lines[j].bytes();
+            unused += lines[j].empty() ? 0 : 1;
+        }
+    }
+    if (!lines.empty() && request.links.bytes().ends_with(kLineBreak)) link_box += kLineBreak;
+
+    FUZZ_CHECK(result.outcome == ReplaceResult::Outcome::replaced);
+    FUZZ_CHECK(result.code.bytes() == rebuilt(request.code.bytes(), tags, values));
+    FUZZ_CHECK(result.links.bytes() == link_box);
+    FUZZ_CHECK(result.clipboard == result.code);
+    FUZZ_CHECK(result.pictures.size() == pictures);
+    FUZZ_CHECK(result.pictures_without_link() == without_link);
+    FUZZ_CHECK(result.links_unused() == unused);
+    FUZZ_CHECK(result.message == message_done(result));
+    FUZZ_CHECK(!result.picture_path_spent);
+}
+
+// Smart mode: each picture's tags all take its link or all keep their src,
+// and the link box holds exactly the lines no picture took.
+void check_smart(const ReplaceRequest& request, const ReplaceResult& result) {
+    const std::vector<ImgSrc> tags = find_img_srcs(request.code);
+    std::vector<std::optional<Text>> values;
+    for (const ImgSrc& tag : tags) {
+        const auto picture = std::find_if(result.pictures.begin(), result.pictures.end(),
+                                          [&tag](const PictureAccount& p) { return p.src == tag.value; });
+        FUZZ_CHECK(picture != result.pictures.end());
+        values.push_back(picture->link);
+    }
+    FUZZ_CHECK(result.code.bytes() == rebuilt(request.code.bytes(), tags, values));
+    std::string link_box;
+    std::size_t taken = 0;
+    for (const LinkAccount& link : result.link_accounts) {
+        FUZZ_CHECK(!link.link.empty());
+        if (link.picture) {
+            FUZZ_CHECK(*link.picture < result.pictures.size());
+            FUZZ_CHECK(result.pictures[*link.picture].link == link.link);
+            FUZZ_CHECK(link.measure.ok());
+            ++taken;
             continue;
         }
-        code = replace_text(code, model.srcs[j], lines[j], 1, 1, Case::ignore);
-        links = replace_text(links, lines[j], Text(), 1, 1, Case::ignore);
+        if (!link_box.empty()) link_box += kLineBreak;
+        link_box += link.link.bytes();
     }
-    model.code = code;
-    model.links = links;
-    return model;
+    FUZZ_CHECK(taken == result.pictures.size() - result.pictures_without_link());
+    FUZZ_CHECK(result.links.bytes() == link_box);
+    FUZZ_CHECK(result.clipboard == result.code);
+    FUZZ_CHECK(result.message == message_done(result));
+    FUZZ_CHECK(result.picture_path_spent);
 }
 
 }  // namespace
@@ -171,7 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const RunHooks hooks{.progress = [&progress](const Text& message) { progress.push_back(message); }};
     const ReplaceResult result = replace_and_copy(request, sizes, hooks);
 
-    const bool code_recognised = find_text(request.code, kFirstPictureNumber, 1, Case::exact) != -1;
+    const bool code_recognised = !find_img_srcs(request.code).empty();
     const bool links_recognised = find_text(request.links, kLinkSchemeHttp, 1, Case::exact) != -1 ||
                                   find_text(request.links, kLinkSchemeHttps, 1, Case::exact) != -1;
 
@@ -184,24 +245,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(progress.empty());
         return 0;
     }
-
-    const std::int32_t tags = count_occurrences(request.code, kTagStart);
     if (request.mode == Mode::sequence) {
-        const SequenceModel model = model_sequence(request.code, request.links);
-        FUZZ_CHECK(result.outcome == ReplaceResult::Outcome::replaced);
-        FUZZ_CHECK(result.code == model.code);
-        FUZZ_CHECK(result.links == model.links);
-        FUZZ_CHECK(result.clipboard == model.code);
-        FUZZ_CHECK(result.message ==
-                   (model.missing == 0 ? message_done() : message_done_with_missing_links(model.missing)));
-        FUZZ_CHECK(result.pictures.size() == model.srcs.size());
-        for (std::size_t i = 0; i < model.srcs.size(); ++i) FUZZ_CHECK(result.pictures[i].src == model.srcs[i]);
-        FUZZ_CHECK(!result.picture_path_spent);
         FUZZ_CHECK(progress.empty());
+        check_sequence(request, result);
         return 0;
     }
 
-    check_progress(progress, tags, sizes.download_progress);
+    std::vector<Text> distinct;
+    for (const ImgSrc& tag : find_img_srcs(request.code)) {
+        if (std::find(distinct.begin(), distinct.end(), tag.value) == distinct.end()) distinct.push_back(tag.value);
+    }
+    check_progress(progress, static_cast<std::int32_t>(distinct.size()), sizes.download_progress);
     if (stop_downloads) {
         // A cancelled run changes nothing.
         FUZZ_CHECK(result.outcome == ReplaceResult::Outcome::cancelled);
@@ -209,10 +263,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     FUZZ_CHECK(result.outcome == ReplaceResult::Outcome::replaced);
-    FUZZ_CHECK(result.message == message_done());
-    FUZZ_CHECK(result.clipboard == result.code);
-    FUZZ_CHECK(result.picture_path_spent);
-    // The run only ever takes links out of the list.
-    FUZZ_CHECK(text_length(result.links) <= text_length(request.links));
+    check_smart(request, result);
     return 0;
 }

@@ -51,7 +51,7 @@ TEST_F(ReplaceThroughWindow, InputsThatAreNotSliceCodeOrLinksChangeNothing) {
         const char* message;
     };
     const Case cases[] = {
-        {"<img src=\"images/page_1.jpg\">", "http://img.example.com/a.jpg",
+        {"<p>page 01. has no pictures</p><img alt=\"\">", "http://img.example.com/a.jpg",
          "软件无法识别切片代码，请检查上面的代码是否为切片代码..."},
         {kSliceCode, nullptr, "已上传的图片链接 有误，请复制链接，不是复制代码哦..."},
     };

@@ -245,10 +245,10 @@ TEST(UnwritablePreview, FolderInTheWayOfThePageAndNoCache) {
 
 // ---------------------------------------------------------------------------
 // Smart mode with real files and downloads, after the picked picture and
-// another one were deleted: their srcs measure 0, and a link whose download
-// gives nothing measures 0 too and takes the first of those markers.
+// another one were deleted: they keep their srcs, and a link whose download
+// fails pairs with neither; both stay where the user can see them.
 
-TEST(DeletedPicture, RunEndsAndPairsByTheSizesThatRemain) {
+TEST(DeletedPicture, DeletedPicturesAndAFailedDownloadStayUnpaired) {
     bypass_proxy_for_loopback();
     ScratchFolder folder;
     const std::string picture = sample_bytes(5000);
@@ -283,12 +283,12 @@ TEST(DeletedPicture, RunEndsAndPairsByTheSizesThatRemain) {
 
     controls.click("replaceButton");
 
-    const QString expected = QString::fromStdString("<img src=\"" + unreachable + "\"><img src=\"" + uploaded +
-                                                    "\"><img src=\"zoquat0\">");
-    EXPECT_EQ(controls.pane(1), qs("替换完成并已复制..."));
+    const QString expected = QString::fromStdString("<img src=\"images/page_01.jpg\"><img src=\"" + uploaded +
+                                                    "\"><img src=\"images/page_03.jpg\">");
+    EXPECT_EQ(controls.pane(1), qs("替换完成并已复制，但有 2 张图片未匹配到链接（已保留原地址），1 条链接未用上（已留在下框）..."));
     EXPECT_EQ(controls.shown("codeBox"), expected);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
-    EXPECT_EQ(controls.shown("linkBox"), QString());
+    EXPECT_EQ(controls.shown("linkBox"), QString::fromStdString(unreachable));
     EXPECT_EQ(controls.path_box(), QString());
 }
 

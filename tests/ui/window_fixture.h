@@ -29,6 +29,11 @@
 #include "text/encoding.h"
 #include "ui/main_window.h"
 
+// Readable QString values in failure messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& string, std::ostream* out) { *out << '"' << string.toStdString() << '"'; }
+QT_END_NAMESPACE
+
 namespace kelvane::testing {
 
 inline QString qs(const char* utf8) { return QString::fromUtf8(utf8); }
