@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "text/text.h"
 
@@ -25,6 +26,8 @@ public:
 
     // The full path chosen at the last OK; empty before the first.
     const Text& file_name() const { return file_name_; }
+    // Takes `path` as if chosen with OK (a picture dropped on the window).
+    void set_file_name(Text path) { file_name_ = std::move(path); }
 
 private:
     FilePicker picker_;

@@ -1,6 +1,8 @@
 #include "text/encoding.h"
 
+#include <climits>
 #include <memory>
+#include <string>
 
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
@@ -133,5 +135,46 @@ Text text_from_wide(std::wstring_view wide) {
     });
     return text_from_utf16(utf16);
 }
+
+namespace {
+
+std::unique_ptr<UConverter, ConverterCloser> open_converter(std::string_view charset) {
+    // ucnv_open takes "" as the platform's default charset: not a name.
+    if (charset.empty()) return nullptr;
+    const std::string name(charset.substr(0, charset.find('\0')));
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, ConverterCloser> converter(ucnv_open(name.c_str(), &status));
+    if (U_FAILURE(status)) converter.reset();
+    return converter;
+}
+
+}  // namespace
+
+std::optional<Text> text_from_charset(std::string_view bytes, std::string_view charset) {
+    std::unique_ptr<UConverter, ConverterCloser> converter = open_converter(charset);
+    if (!converter || bytes.size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
+    if (bytes.empty()) return Text();
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    if (U_FAILURE(status)) return std::nullopt;
+
+    std::u16string utf16(bytes.size() + 1, u'\0');
+    int32_t length = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        status = U_ZERO_ERROR;
+        ucnv_resetToUnicode(converter.get());
+        length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(utf16.data()),
+                               static_cast<int32_t>(utf16.size()), bytes.data(), static_cast<int32_t>(bytes.size()),
+                               &status);
+        if (status != U_BUFFER_OVERFLOW_ERROR) break;
+        utf16.assign(static_cast<std::size_t>(length) + 1, u'\0');
+    }
+    if (U_FAILURE(status) || length < 0) return std::nullopt;
+    utf16.resize(static_cast<std::size_t>(length));
+    if (utf16.find(u'\0') != std::u16string::npos) return std::nullopt;
+    return text_from_utf16(utf16);
+}
+
+bool charset_known(std::string_view charset) { return open_converter(charset) != nullptr; }
 
 }  // namespace kelvane

@@ -19,6 +19,7 @@
 #include "platform/status_bar.h"
 #include "text/text_ops.h"
 #include "ui/edit_box_text.h"
+#include "ui/file_drops.h"
 #include "ui/instructions.h"
 #include "ui/multi_line_edit.h"
 #include "ui/replace_run.h"
@@ -147,6 +148,22 @@ void MainWindow::connect_commands() {
         status_bar_->set_text(kMessagePane, from_qstring(message));
     });
     connect(run_, &ReplaceRun::finished, this, [this](const ReplaceResult& result) { show_result(result); });
+
+    accept_file_drops(*this, FileDropHooks{
+                                 .code_box = code_box_,
+                                 .link_box = link_box_,
+                                 .busy = [this] { return run_->running(); },
+                                 .smart_mode = [this] { return smart_mode(); },
+                                 .has_picture = [this] { return !picture_path_.empty(); },
+                                 .pick_picture =
+                                     [this](const Text& path) {
+                                         chooser_.set_file_name(path);
+                                         picture_path_ = path;
+                                         update_controls();
+                                     },
+                                 .show_message = [this](const Text& message,
+                                                        const Text& details) { show_message(message, details); },
+                             });
 }
 
 bool MainWindow::replace_running() const { return run_->running(); }

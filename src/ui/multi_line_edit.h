@@ -1,6 +1,7 @@
 #pragma once
 // A multi-line edit box of the main window: wraps at its width, always shows
 // its vertical scroll bar and never a horizontal one; Enter starts a new line.
+// A tab is four spaces wide, as in code editors.
 
 #include <functional>
 
@@ -17,8 +18,11 @@ public:
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void update_tab_width();
+
     std::function<void()> double_click_;
 };
 

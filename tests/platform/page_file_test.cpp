@@ -1,0 +1,195 @@
+// Pages and links files dropped on the window: charset detection, the size
+// limit, what does not decode, and the picture a page's first local src names.
+
+#include "platform/page_file.h"
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/scratch_folder.h"
+#include "text/encoding.h"
+
+namespace kelvane::testing {
+namespace {
+
+const char* const kGbkChinese = "\xD6\xD0\xCE\xC4";  // 中文
+const char* const kUtf8Chinese = "\xE4\xB8\xAD\xE6\x96\x87";
+
+void write(const std::string& path, const std::string& bytes) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+Text text_path(const std::string& utf8) { return text_from_utf8(utf8); }
+
+TEST(MetaCharset, FindsTheLabelAsTheHtmlPrescanDoes) {
+    const std::string far = "<p>" + std::string(4096, 'x') + "</p><meta charset=utf-8>";
+    struct Case {
+        std::string page;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"<meta charset=\"UTF-8\">", "utf-8"},
+        {"<META CHARSET='gbk'/>", "gbk"},
+        {"<meta charset = \" big5 \" >", "big5"},
+        {"<meta name=x charset=utf-8>", "utf-8"},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">", "gb2312"},
+        {"<meta content='text/html;charset=\"utf-8\"' http-equiv='content-type'>", "utf-8"},
+        {"<meta/charset=utf-8>", "utf-8"},
+        // A content without http-equiv Content-Type names no charset.
+        {"<meta name=description content=\"charset=utf-8\"><meta charset=gbk>", "gbk"},
+        {"<!-- <meta charset=utf-8> --><meta charset=gbk>", "gbk"},
+        {"<metadata charset=utf-8>", ""},
+        {"<p>no meta</p>", ""},
+        {far, ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page.substr(0, 80));
+        EXPECT_EQ(meta_charset(c.page), c.label);
+    }
+}
+
+TEST(DecodePage, BomThenMetaThenGb18030) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::optional<std::string> utf8;  // nothing: does not decode
+    };
+    const Case cases[] = {
+        {"UTF-8 BOM beats a meta", "\xEF\xBB\xBF<meta charset=gbk>" + std::string(kUtf8Chinese),
+         "<meta charset=gbk>中文"},
+        {"UTF-16LE BOM", std::string("\xFF\xFE<\0p\0>\0\x2D\x4E", 10), "<p>中"},
+        {"UTF-16BE BOM", std::string("\xFE\xFF\0<\0p\0>\x4E\x2D", 10), "<p>中"},
+        {"meta UTF-8", "<meta charset=utf-8>" + std::string(kUtf8Chinese), "<meta charset=utf-8>中文"},
+        {"meta GB2312 reads GBK's characters",
+         "<meta http-equiv=Content-Type content='text/html; charset=gb2312'>\x95\x4E",
+         "<meta http-equiv=Content-Type content='text/html; charset=gb2312'>昇"},
+        {"meta Big5", "<meta charset=big5>\xA4\xA4", "<meta charset=big5>中"},
+        {"meta UTF-16 in ASCII bytes is UTF-8", "<meta charset=utf-16>" + std::string(kUtf8Chinese),
+         "<meta charset=utf-16>中文"},
+        {"unknown label falls back to GB18030", "<meta charset=x-nonsense>" + std::string(kGbkChinese),
+         "<meta charset=x-nonsense>中文"},
+        {"no label: GB18030", "<td>" + std::string(kGbkChinese) + "</td>", "<td>中文</td>"},
+        {"empty page", "", ""},
+        {"invalid in the named charset", "<meta charset=utf-8>" + std::string(kGbkChinese), std::nullopt},
+        {"invalid GB18030", "<td>\xD6</td>\x80", std::nullopt},
+        {"NUL bytes: not text", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<Text> text = decode_page(c.bytes);
+        ASSERT_EQ(text.has_value(), c.utf8.has_value());
+        if (text) {
+            EXPECT_EQ(*text, text_from_utf8(*c.utf8));
+        }
+    }
+}
+
+TEST(DecodeLinks, BomThenUtf8ThenGb18030) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::optional<std::string> utf8;
+    };
+    const Case cases[] = {
+        {"ASCII", "http://a/1.jpg\r\nhttp://a/2.jpg", "http://a/1.jpg\r\nhttp://a/2.jpg"},
+        {"UTF-8 without BOM", "http://a/" + std::string(kUtf8Chinese) + ".jpg", "http://a/中文.jpg"},
+        {"GBK", "http://a/" + std::string(kGbkChinese) + ".jpg", "http://a/中文.jpg"},
+        {"UTF-16LE BOM", std::string("\xFF\xFEh\0t\0", 6), "ht"},
+        {"NUL bytes", std::string("http\0", 5), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<Text> text = decode_links(c.bytes);
+        ASSERT_EQ(text.has_value(), c.utf8.has_value());
+        if (text) {
+            EXPECT_EQ(*text, text_from_utf8(*c.utf8));
+        }
+    }
+}
+
+TEST(ReadPageFile, TellsTooLargeUndecodableAndUnreadableApart) {
+    ScratchFolder folder;
+    write(folder.file("页面.html"), "<meta charset=utf-8><td>" + std::string(kUtf8Chinese) + "</td>");
+    write(folder.file("binary.html"), std::string("GIF89a\0\0", 8));
+    write(folder.file("limit.html"), "");
+    std::filesystem::resize_file(folder.file("limit.html"), kDroppedFileLimit);
+    write(folder.file("over.html"), "");
+    std::filesystem::resize_file(folder.file("over.html"), kDroppedFileLimit + 1);
+    write(folder.file("empty.html"), "");
+    std::filesystem::create_directories(folder.file("folder.html"));
+
+    using Status = LoadedFile::Status;
+    struct Case {
+        const char* name;
+        Status status;
+        const char* utf8;
+    };
+    const Case cases[] = {
+        {"页面.html", Status::loaded, "<meta charset=utf-8><td>中文</td>"},
+        {"empty.html", Status::loaded, ""},
+        // Exactly at the limit is read (and all NULs do not decode); one byte over is not.
+        {"limit.html", Status::undecodable, ""},
+        {"over.html", Status::too_large, ""},
+        {"binary.html", Status::undecodable, ""},
+        {"missing.html", Status::unreadable, ""},
+        {"folder.html", Status::unreadable, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LoadedFile loaded = read_page_file(text_path(folder.file(c.name)));
+        EXPECT_EQ(loaded.status, c.status);
+        EXPECT_EQ(loaded.text, text_from_utf8(c.utf8));
+    }
+    EXPECT_EQ(read_page_file(Text()).status, Status::unreadable);
+    EXPECT_EQ(read_links_file(text_path(folder.file("over.html"))).status, Status::too_large);
+}
+
+TEST(FirstLocalPicture, ResolvesTheFirstLocalSrcNextToThePage) {
+    ScratchFolder folder;
+    const std::string page = folder.file("切片/index.html");
+    write(page, "");
+    for (const char* picture : {"切片/images/切片_01.jpg", "切片/images/a b.png", "切片/top.gif", "other.jpg"}) {
+        write(folder.file(picture), "x");
+    }
+    std::filesystem::create_directories(folder.file("切片/images/dir.jpg"));
+
+    struct Case {
+        const char* code;
+        const char* picture;  // inside the scratch folder; empty: none
+    };
+    const Case cases[] = {
+        {"<img src=\"images/切片_01.jpg\">", "切片/images/切片_01.jpg"},
+        {"<IMG alt=x SRC='images\\切片_01.jpg'>", "切片/images/切片_01.jpg"},
+        {"<img src=images/a%20b.png>", "切片/images/a b.png"},
+        {"<img src=\"images/%E5%88%87%E7%89%87_01.jpg\">", "切片/images/切片_01.jpg"},
+        {"<img src=\"./images/../top.gif?v=2#x\">", "切片/top.gif"},
+        {"<img src=\"../other.jpg\">", "other.jpg"},
+        {"<img src=\" top.gif \">", "切片/top.gif"},
+        // URLs are skipped: the first local src counts.
+        {"<img src=\"http://img.example.com/1.jpg\"><img src=\"//cdn.example.com/2.jpg\">"
+         "<img src=\"data:image/png;base64,AAAA\"><img src=\"HTTPS://x/3.jpg\"><img src=\"top.gif\">",
+         "切片/top.gif"},
+        {"<script>var s = '<img src=\"top.gif\">';</script><img src=\"images/切片_01.jpg\">",
+         "切片/images/切片_01.jpg"},
+        // Only the first local src is tried.
+        {"<img src=\"images/missing.jpg\"><img src=\"top.gif\">", ""},
+        {"<img src=\"images/dir.jpg\">", ""},
+        {"<img src=\"?x\">", ""},
+        {"<img src=\"http://img.example.com/1.jpg\">", ""},
+        {"<p>no pictures</p>", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const Text expected = *c.picture == '\0' ? Text() : text_path(folder.file(c.picture));
+        EXPECT_EQ(first_local_picture(text_from_utf8(c.code), text_path(page)), expected);
+    }
+}
+
+}  // namespace
+}  // namespace kelvane::testing
