@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: run test test-sanitize fuzz setup configure build package clean windows
+.PHONY: run test test-sanitize fuzz setup configure build package clean windows package-windows
 
 setup:
 	@scripts/ensure-packages.sh
@@ -75,6 +75,10 @@ windows:
 		-DCMAKE_TOOLCHAIN_FILE=$(WIN_PREFIX)/lib/cmake/Qt6/qt.toolchain.cmake \
 		-DKELVANE_BUILD_TESTS=OFF -DKELVANE_BUILD_BENCH=OFF
 	cmake --build $(WIN_DIR) -j $(JOBS)
+
+# $(WIN_DIR)/kelvane-<version>-win64-setup.exe and kelvane-<version>-win64.zip
+package-windows: windows
+	cd $(WIN_DIR) && cpack
 
 clean:
 	rm -rf $(BUILD_DIR)
