@@ -1,0 +1,238 @@
+#!/usr/bin/env bash
+# Checks the Windows build under wine, on a private Xvfb display.
+#
+# --program: runs build-win/dist/kelvane.exe (from `make windows`) from a
+#   folder whose name holds Chinese characters and a space, and drives it like
+#   a user: the window titled "Kelvane" appears; sequence mode on a small slice
+#   page puts the replaced code on the clipboard; the preview writes yl.html
+#   into the program's folder and hands it to the browser; Esc closes it.
+# --installer: installs kelvane-*-win64-setup.exe (from `make package-windows`)
+#   silently for the current user and for all users, compares the installed
+#   files with dist/, checks the Start-menu entry and the uninstall entry, and
+#   uninstalls silently.
+# Usage: packaging/windows/check-windows.sh [--program] [--installer] [build folder]
+#   (no option: --program; the build folder defaults to build-win)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+check_program=0
+check_installer=0
+win_dir=build-win
+for arg in "$@"; do
+    case "$arg" in
+        --program) check_program=1 ;;
+        --installer) check_installer=1 ;;
+        -*) echo "unknown option $arg" >&2; exit 2 ;;
+        *) win_dir=$arg ;;
+    esac
+done
+[ $check_program = 1 ] || [ $check_installer = 1 ] || check_program=1
+win_dir=$(realpath "$win_dir")
+dist=$win_dir/dist
+[ -f "$dist/kelvane.exe" ] || { echo "no $dist/kelvane.exe: run make windows first" >&2; exit 1; }
+
+work=$win_dir/check
+rm -rf "$work"
+mkdir -p "$work"
+
+export WINEPREFIX=$win_dir/wine WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko install prompts
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+xvfb_pid=""
+app_pid=""
+cleanup() {
+    if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; fi
+    wineserver -k 2>/dev/null || true  # this prefix's server only
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+
+# A display number nobody uses, chosen by Xvfb itself.
+Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { cat "$work/xvfb.log"; echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$(cat "$work/display")
+
+screenshot() {  # screenshot NAME: the whole screen as $work/NAME.png, for a failed step
+    if command -v xwd >/dev/null && command -v pnmtopng >/dev/null; then
+        xwd -root | xwdtopnm 2>/dev/null | pnmtopng >"$work/$1.png" 2>/dev/null && echo "  screen: $work/$1.png"
+    fi
+}
+
+# wait_for SECONDS COMMAND...: true once COMMAND succeeds, polling every 0.25 s.
+wait_for() {
+    local tries=$(($1 * 4))
+    shift
+    for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.25; done
+    return 1
+}
+
+started=$(date +%s)
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot --init >"$work/wineboot.log" 2>&1
+    wineserver --wait
+fi
+# Windows opens .html files with the default browser; the fresh prefix has no
+# such association. The "browser" records what it was asked to open.
+wine reg add 'HKCR\.html' /ve /d htmlfile /f >/dev/null 2>&1
+cat >"$work/browser.sh" <<EOF
+#!/bin/sh
+printf '%s\n' "\$@" >"$work/browser-opened"
+EOF
+chmod +x "$work/browser.sh"
+wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$work/browser.sh" /f >/dev/null 2>&1
+echo "wine prefix ready in $(($(date +%s) - started)) s"
+
+run_program_check() {
+program_dir="$work/程序 文件夹"
+cp -r "$dist/." "$program_dir/"
+(cd "$program_dir" && exec wine kelvane.exe) >"$work/kelvane.log" 2>&1 &
+app_pid=$!
+
+window=""
+find_window() { window=$(xdotool search --name '^Kelvane$' 2>/dev/null | head -n 1); [ -n "$window" ]; }
+if wait_for 60 find_window; then
+    pass "window titled Kelvane appeared after $(($(date +%s) - started)) s ($(xdotool getwindowgeometry "$window" | tr '\n' ' '))"
+else
+    fail "no window titled Kelvane within 60 s"
+    screenshot no-window
+    return
+fi
+
+# Points inside the window's client area (see MainWindow::create_controls).
+# click_at X Y [click options and button, default 1]
+click_at() {
+    local x=$1 y=$2
+    shift 2
+    [ $# -gt 0 ] || set -- 1
+    xdotool mousemove --window "$window" "$x" "$y" click "$@"
+    sleep 0.4
+}
+code_box="322 113"
+sequence_radio="382 258"
+replace_button="506 254"
+preview_button="591 254"
+links_box="321 369"
+
+to_clipboard() { printf '%s' "$1" | xclip -selection clipboard -i; sleep 0.3; }
+clipboard() { xclip -selection clipboard -o 2>/dev/null; }
+
+code=$'<table>\n<tr><td><img src="images/page_01.jpg" width="750"></td></tr>\n<tr><td><img src="images/页面_02.jpg" alt="第二张"></td></tr>\n</table>'
+links=$'http://img.example.com/a1.jpg\nhttp://img.example.com/图2.jpg'
+want=$'<table>\n<tr><td><img src="http://img.example.com/a1.jpg" width="750"></td></tr>\n<tr><td><img src="http://img.example.com/图2.jpg" alt="第二张"></td></tr>\n</table>'
+
+# Sequence mode: paste the code, choose the mode, paste the links over the
+# mode's instructions (a double click empties that box), replace.
+to_clipboard "$code"
+click_at $code_box
+xdotool key ctrl+v
+click_at $sequence_radio
+to_clipboard "$links"
+click_at $links_box --repeat 2 1
+xdotool key ctrl+v
+sleep 0.4
+click_at $replace_button
+# Windows' clipboard holds CRLF line breaks; wine hands X11 clients LF.
+result_is_replaced_code() { [ "$(clipboard | tr -d '\r')" = "$want" ]; }
+if wait_for 10 result_is_replaced_code; then
+    pass "sequence mode put the replaced code on the clipboard"
+else
+    fail "sequence mode: the clipboard holds something else"
+    diff <(printf '%s\n' "$want") <(clipboard | tr -d '\r'; echo) || true
+    screenshot sequence-mode
+fi
+
+# Preview: yl.html in the program's folder, GB18030 with CRLF line breaks,
+# handed to the browser as a file URL.
+click_at $preview_button
+browser_opened() { [ -s "$work/browser-opened" ]; }
+if wait_for 15 browser_opened; then
+    opened=$(cat "$work/browser-opened")
+    case "$opened" in
+        */yl.html) pass "preview opened $opened in the browser" ;;
+        *) fail "preview opened '$opened', not yl.html" ;;
+    esac
+else
+    fail "preview did not open the browser within 15 s"
+    screenshot preview
+fi
+if [ -f "$program_dir/yl.html" ] &&
+    cmp -s "$program_dir/yl.html" <(printf '%s' "${want//$'\n'/$'\r\n'}" | iconv -f UTF-8 -t GB18030); then
+    pass "preview wrote the code as GB18030 into $program_dir/yl.html"
+else
+    fail "preview: $program_dir/yl.html is missing or holds other bytes"
+fi
+
+# Esc closes the window and the program ends.
+click_at $code_box
+xdotool key Escape
+window_gone() { ! xdotool search --name '^Kelvane$' >/dev/null 2>&1; }
+app_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
+if wait_for 20 window_gone && wait_for 20 app_ended; then
+    app_pid=""
+    pass "Esc closed the window and the program ended"
+else
+    fail "Esc did not close the window"
+    screenshot escape
+fi
+}
+
+# win_folder NAME: the Unix path of the folder a Windows variable names.
+win_folder() { winepath -u "$(wine cmd /c echo "%$1%" | tr -d '\r')"; }
+
+run_installer_check() {
+local setup
+setup=$(find "$win_dir" -maxdepth 1 -name 'kelvane-*-win64-setup.exe' | sort | tail -n 1)
+[ -n "$setup" ] || { fail "no kelvane-*-win64-setup.exe in $win_dir: run make package-windows"; return; }
+local mode folder menu key
+for mode in CurrentUser AllUsers; do
+    if [ $mode = CurrentUser ]; then
+        folder="$(win_folder LOCALAPPDATA)/Programs/Kelvane"
+        menu="$(win_folder APPDATA)/Microsoft/Windows/Start Menu/Programs/Kelvane.lnk"
+        key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvane'
+    else
+        folder="$(win_folder ProgramW6432)/Kelvane"
+        menu="$(win_folder ProgramData)/Microsoft/Windows/Start Menu/Programs/Kelvane.lnk"
+        key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvane'
+    fi
+    if ! wine "$setup" /S /$mode >"$work/setup-$mode.log" 2>&1 || [ ! -f "$folder/kelvane.exe" ]; then
+        fail "$(basename "$setup") /S /$mode installed no $folder/kelvane.exe"
+        continue
+    fi
+    if diff -r -x uninstall.exe "$dist" "$folder" >"$work/installed-$mode.diff"; then
+        pass "/S /$mode installed exactly dist/ into $folder"
+    else
+        fail "/S /$mode: $folder differs from dist/ (see $work/installed-$mode.diff)"
+    fi
+    [ -f "$menu" ] && pass "/$mode: Start-menu entry $menu" || fail "/$mode: no Start-menu entry $menu"
+    if wine reg query "$key" /v UninstallString 2>/dev/null | grep -q "uninstall.exe"; then
+        pass "/$mode: uninstall entry in $key"
+    else
+        fail "/$mode: no uninstall entry in $key"
+    fi
+    # The uninstaller runs from a copy in the temporary folder and returns at once.
+    wine "$folder/uninstall.exe" /S >"$work/uninstall-$mode.log" 2>&1 || true
+    folder_gone() { [ ! -e "$folder" ]; }
+    if wait_for 30 folder_gone && [ ! -e "$menu" ] && ! wine reg query "$key" >/dev/null 2>&1; then
+        pass "/$mode: uninstall.exe /S removed the folder, the Start-menu entry and the uninstall entry"
+    else
+        fail "/$mode: uninstall left something behind: $(ls -A "$folder" 2>/dev/null | tr '\n' ' ')"
+    fi
+done
+}
+
+[ $check_program = 0 ] || run_program_check
+[ $check_installer = 0 ] || run_installer_check
+echo "windows check took $(($(date +%s) - started)) s"
+if [ "$failures" -ne 0 ]; then
+    if [ -f "$work/kelvane.log" ]; then
+        echo "--- kelvane.log"
+        cat "$work/kelvane.log"
+    fi
+    echo "$failures check(s) failed"
+    exit 1
+fi
