@@ -6,6 +6,10 @@
 #   a user: the window titled "Kelvane" appears; sequence mode on a small slice
 #   page puts the replaced code on the clipboard; the preview writes yl.html
 #   into the program's folder and hands it to the browser; Esc closes it.
+#   Then a download through http_get (kelvane_https_probe.exe) from an https
+#   server on 127.0.0.1: libcurl's Schannel TLS under wine. (Wine's Schannel
+#   does not verify certificates, so only Windows itself shows the store's
+#   verification; the check covers the TLS path.)
 # --installer: installs kelvane-*-win64-setup.exe (from `make package-windows`)
 #   silently for the current user and for all users, compares the installed
 #   files with dist/, checks the Start-menu entry and the uninstall entry, and
@@ -43,8 +47,10 @@ pass() { echo "ok: $*"; }
 
 xvfb_pid=""
 app_pid=""
+tls_pid=""
 cleanup() {
     if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; fi
+    if [ -n "$tls_pid" ]; then kill "$tls_pid" 2>/dev/null || true; fi
     wineserver -k 2>/dev/null || true  # this prefix's server only
     if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
 }
@@ -181,6 +187,44 @@ else
 fi
 }
 
+# An https server on 127.0.0.1 with a certificate from a throwaway authority
+# serves a picture; the probe downloads it through http_get.
+run_https_check() {
+local tls=$work/tls port
+mkdir -p "$tls"
+(
+    cd "$tls"
+    openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj "/CN=Kelvane check CA" \
+        -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign"
+    openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj "/CN=127.0.0.1"
+    printf 'subjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\n' >server.ext
+    openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 \
+        -extfile server.ext -out server.pem
+    # s_server -HTTP sends the file as the whole response, headers included.
+    head -c 150000 /dev/urandom >picture.jpg
+    { printf 'HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: 150000\r\n\r\n'; cat picture.jpg; } >picture.http
+) >"$tls/openssl.log" 2>&1 || { fail "https: openssl could not make the certificates"; return; }
+for port in $(shuf -i 20000-60000 -n 10); do
+    (cd "$tls" && exec openssl s_server -quiet -accept "127.0.0.1:$port" -cert server.pem -key server.key -HTTP) \
+        >"$tls/server.log" 2>&1 &
+    tls_pid=$!
+    sleep 0.5
+    kill -0 "$tls_pid" 2>/dev/null && break  # else the port was taken
+    tls_pid=""
+done
+[ -n "$tls_pid" ] || { fail "https: no server"; return; }
+local size
+size=$(WINEPATH=$(winepath -w "$dist") no_proxy=127.0.0.1 \
+    wine "$win_dir/packaging/windows/kelvane_https_probe.exe" "https://127.0.0.1:$port/picture.http" | tr -d '\r')
+if [ "$size" = 150000 ]; then
+    pass "https: http_get downloaded 150000 bytes through libcurl's Schannel"
+else
+    fail "https: http_get gave '$size' bytes, not 150000"
+fi
+kill "$tls_pid" 2>/dev/null || true
+tls_pid=""
+}
+
 # win_folder NAME: the Unix path of the folder a Windows variable names.
 win_folder() { winepath -u "$(wine cmd /c echo "%$1%" | tr -d '\r')"; }
 
@@ -225,7 +269,10 @@ for mode in CurrentUser AllUsers; do
 done
 }
 
-[ $check_program = 0 ] || run_program_check
+if [ $check_program = 1 ]; then
+    run_program_check
+    run_https_check
+fi
 [ $check_installer = 0 ] || run_installer_check
 echo "windows check took $(($(date +%s) - started)) s"
 if [ "$failures" -ne 0 ]; then
