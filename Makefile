@@ -69,6 +69,7 @@ $(WIN_DIR)/prefix/.unpacked: $(WINTC)/prefix.tar.gz
 	touch $@
 
 windows:
+	@test -f $(WINTC)/prefix.tar.gz || { echo "No cross toolchain at $(WINTC)/prefix.tar.gz (set WINTC=<folder>)" >&2; exit 1; }
 	@scripts/ensure-packages.sh packaging/windows/packages.txt
 	@$(MAKE) --no-print-directory $(WIN_DIR)/prefix/.unpacked
 	@test -f $(WIN_DIR)/CMakeCache.txt || cmake -S . -B $(WIN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -11,7 +11,8 @@
 #   - the preview writes yl.html (GB18030) into the program's folder and hands
 #     it to the browser;
 #   - Esc closes the window and the program ends.
-#   Then one download through http_get alone (kelvane_https_probe.exe).
+#   Then kelvane_probe.exe: one download through http_get alone, and the
+#   program's folder and cache folder as the platform code finds them.
 #   Wine's Schannel does not verify certificates, so the verification against
 #   the Windows certificate store shows on Windows only; here the https path
 #   (libcurl with Schannel) is what is checked.
@@ -274,17 +275,29 @@ EOF
     fi
 }
 
-# One download through http_get alone.
-run_https_probe() {
+# The probe program, run with the DLLs of dist/.
+probe() { WINEPATH=$(winepath -w "$dist") wine "$win_dir/packaging/windows/kelvane_probe.exe" "$@" | tr -d '\r'; }
+
+# One download through http_get alone, and the program's folders.
+run_probe_checks() {
     head -c 150000 /dev/urandom >"$tls/picture.bin"
     serve "$tls/picture.bin" picture.jpg
     local size
-    size=$(WINEPATH=$(winepath -w "$dist") wine "$win_dir/packaging/windows/kelvane_https_probe.exe" \
-        "https://127.0.0.1:$tls_port/picture.jpg" | tr -d '\r')
+    size=$(probe get "https://127.0.0.1:$tls_port/picture.jpg")
     if [ "$size" = 150000 ]; then
         pass "https: http_get downloaded 150000 bytes through libcurl's Schannel"
     else
         fail "https: http_get gave '$size' bytes, not 150000"
+    fi
+
+    local folders want_run want_cache
+    folders=$(probe folders)
+    want_run=$(winepath -w "$win_dir/packaging/windows" | tr '\\' /)
+    want_cache="$(wine cmd /c echo %LOCALAPPDATA% | tr -d '\r' | tr '\\' /)/Kelvane"
+    if [ "$folders" = "$want_run"$'\n'"$want_cache" ]; then
+        pass "run_directory() is the exe's folder, user_cache_directory() is $want_cache"
+    else
+        fail "folders: got '$folders', want '$want_run' and '$want_cache'"
     fi
 }
 
@@ -337,7 +350,7 @@ run_installer_check() {
 if [ $check_program = 1 ]; then
     if start_https_server; then
         run_program_check
-        run_https_probe
+        run_probe_checks
     else
         fail "could not start the https server (see $tls)"
     fi
