@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
-.PHONY: run test test-sanitize fuzz setup configure build package clean
+.PHONY: run test test-sanitize fuzz setup configure build package clean windows package-windows
 
 setup:
 	@scripts/ensure-packages.sh
@@ -56,6 +56,30 @@ fuzz: setup
 
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB
+
+# Windows: cross-built with the MinGW-w64 toolchain in $(WINTC) into $(WIN_DIR);
+# $(WIN_DIR)/dist holds kelvane.exe with every DLL it needs.
+WIN_DIR ?= build-win
+WINTC ?= ../shared/wintc
+WIN_PREFIX = $(CURDIR)/$(WIN_DIR)/prefix
+
+$(WIN_DIR)/prefix/.unpacked: $(WINTC)/prefix.tar.gz
+	rm -rf $(WIN_DIR)/prefix && mkdir -p $(WIN_DIR)
+	tar xzf $(WINTC)/prefix.tar.gz -C $(WIN_DIR)
+	touch $@
+
+windows:
+	@test -f $(WINTC)/prefix.tar.gz || { echo "No cross toolchain at $(WINTC)/prefix.tar.gz (set WINTC=<folder>)" >&2; exit 1; }
+	@scripts/ensure-packages.sh packaging/windows/packages.txt
+	@$(MAKE) --no-print-directory $(WIN_DIR)/prefix/.unpacked
+	@test -f $(WIN_DIR)/CMakeCache.txt || cmake -S . -B $(WIN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE=$(WIN_PREFIX)/lib/cmake/Qt6/qt.toolchain.cmake \
+		-DKELVANE_BUILD_TESTS=OFF -DKELVANE_BUILD_BENCH=OFF
+	cmake --build $(WIN_DIR) -j $(JOBS)
+
+# $(WIN_DIR)/kelvane-<version>-win64-setup.exe and kelvane-<version>-win64.zip
+package-windows: windows
+	cd $(WIN_DIR) && cpack
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -1,10 +1,12 @@
 #!/bin/sh
-# Installs the Debian packages listed in scripts/packages.txt that are missing.
+# Installs the Debian packages listed in scripts/packages.txt (or the list
+# file given as the argument) that are missing.
 # As root it runs apt-get itself; otherwise it prints the one command to run and fails.
 set -eu
 here=$(dirname "$0")
 missing=""
-for pkg in $(grep -v '^#' "$here/packages.txt"); do
+list=${1:-$here/packages.txt}
+for pkg in $(grep -v '^#' "$list"); do
     status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
     case "$status" in
         *"install ok installed"*) ;;

@@ -1,106 +1,73 @@
 #include "platform/files.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
+#include "platform/qt_text.h"
 #include "text/encoding.h"
 
 namespace kelvane {
-namespace {
-
-// Owns a POSIX descriptor and closes it when the scope ends.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // True when the descriptor closed cleanly (a late write error shows here).
-    bool close_now() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
-int open_retrying(const std::string& name, int flags, mode_t mode = 0) {
-    int fd;
-    do {
-        fd = ::open(name.c_str(), flags | O_CLOEXEC, mode);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-}
-
-}  // namespace
 
 Bytes read_file(const Text& path) {
     if (path.empty()) return Bytes();
-    FileDescriptor file(open_retrying(text_to_utf8(path), O_RDONLY));
-    if (!file.valid()) return Bytes();
+    QFile file(to_qstring(path));
+    // Opening a folder fails on every system, so a folder reads as empty.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return Bytes();
+    const qint64 size = file.size();
+    if (size <= 0) return Bytes();
 
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0 || status.st_size <= 0) return Bytes();
-
-    std::string content(static_cast<std::size_t>(status.st_size), '\0');
-    std::size_t filled = 0;
-    while (filled < content.size()) {
-        const ssize_t got = ::read(file.get(), content.data() + filled, content.size() - filled);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return Bytes();
-        }
-        if (got == 0) break;  // the file shrank since fstat: keep what came
-        filled += static_cast<std::size_t>(got);
+    std::string content(static_cast<std::size_t>(size), '\0');
+    qint64 filled = 0;
+    while (filled < size) {
+        const qint64 got = file.read(content.data() + filled, size - filled);
+        if (got < 0) return Bytes();
+        if (got == 0) break;  // the file shrank since it was opened: keep what came
+        filled += got;
     }
-    content.resize(filled);
+    content.resize(static_cast<std::size_t>(filled));
     return Bytes(std::move(content));
 }
 
 bool write_file(const Text& path, const Bytes& data) {
     if (path.empty()) return false;
-    FileDescriptor file(open_retrying(text_to_utf8(path), O_WRONLY | O_CREAT | O_TRUNC, 0666));
-    if (!file.valid()) return false;
+    QFile file(to_qstring(path));
+    // QFile creates no missing parent folder, so a bad folder fails here.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return false;
 
     const std::string& bytes = data.data();
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t put = ::write(file.get(), bytes.data() + written, bytes.size() - written);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        written += static_cast<std::size_t>(put);
+    const auto total = static_cast<qint64>(bytes.size());
+    qint64 written = 0;
+    while (written < total) {
+        const qint64 put = file.write(bytes.data() + written, total - written);
+        if (put <= 0) return false;
+        written += put;
     }
-    return file.close_now();
+    file.close();
+    return file.error() == QFileDevice::NoError;  // a late write error shows on close
 }
 
 Text run_directory() {
-    std::error_code error;
-    const std::string executable = std::filesystem::read_symlink("/proc/self/exe", error).string();
-    if (error) return Text();
-    // Everything before the last separator: "/opt/kelvane/kelvane" gives "/opt/kelvane",
-    // an executable in the root folder gives the empty text.
-    const std::size_t last = executable.rfind('/');
-    if (last == std::string::npos) return Text();
-    return text_from_utf8(std::string_view(executable).substr(0, last));
+    if (QCoreApplication::instance() == nullptr) return Text();
+    QString folder = QCoreApplication::applicationDirPath();
+    // Only a root folder ("/", "C:/") ends in a separator.
+    if (folder.endsWith(u'/')) folder.chop(1);
+    return from_qstring(folder);
 }
 
 Text user_cache_directory() {
+#ifdef Q_OS_WIN
+    // Windows has no XDG variables: Qt asks the shell for the user's local
+    // application data folder, the one %LOCALAPPDATA% names.
+    const QString local = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (local.isEmpty()) return Text();
+    return from_qstring(local + QStringLiteral("/Kelvane"));
+#else
     const char* cache_home = std::getenv("XDG_CACHE_HOME");
     if (cache_home != nullptr && cache_home[0] == '/') {
         return text_from_utf8(std::string(cache_home) + "/kelvane");
@@ -108,14 +75,14 @@ Text user_cache_directory() {
     const char* home = std::getenv("HOME");
     if (home != nullptr && home[0] == '/') return text_from_utf8(std::string(home) + "/.cache/kelvane");
     return Text();
+#endif
 }
 
 bool make_directories(const Text& path) {
     if (path.empty()) return false;
-    const std::filesystem::path folder(text_to_utf8(path));
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    return std::filesystem::is_directory(folder, error);
+    const QString folder = to_qstring(path);
+    QDir().mkpath(folder);
+    return QFileInfo(folder).isDir();
 }
 
 }  // namespace kelvane

@@ -1,6 +1,8 @@
 #pragma once
-// Whole-file reads and writes, and the program's own folder. Paths are Text
-// (GB18030) turned into native (UTF-8) file names. Nothing here throws.
+// Whole-file reads and writes, and the program's own folders. Paths are Text
+// (GB18030) handed to Qt as Unicode, so every file name reaches the system
+// whole (UTF-8 on Linux, the wide-character calls on Windows). "/" separates
+// folders on every system. Nothing here throws.
 
 #include "text/text.h"
 
@@ -13,12 +15,14 @@ Bytes read_file(const Text& path);
 // (no file touched) or when the file cannot be created or written.
 bool write_file(const Text& path, const Bytes& data);
 
-// The folder of the running executable, without a trailing separator.
+// The folder of the running executable, without a trailing separator (the
+// empty text for an executable in the root folder). Empty before the
+// QCoreApplication exists.
 Text run_directory();
 
-// This program's folder in the user's cache: $XDG_CACHE_HOME/kelvane when that
-// is an absolute path, else $HOME/.cache/kelvane; empty when neither is known.
-// The folder may not exist yet.
+// This program's folder in the user's cache. On Linux $XDG_CACHE_HOME/kelvane
+// when that is an absolute path, else $HOME/.cache/kelvane; empty when neither
+// is known. On Windows %LOCALAPPDATA%/Kelvane. The folder may not exist yet.
 Text user_cache_directory();
 
 // Creates the folder and any missing parents. True when it exists afterwards.

@@ -210,6 +210,12 @@ bool perform_get(const Text& link, const HttpOptions& options, Download& downloa
     check(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
     check(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L));
     if (!options.ca_bundle.empty()) check(curl_easy_setopt(h, CURLOPT_CAINFO, options.ca_bundle.c_str()));
+#ifdef _WIN32
+    // Schannel verifies against the Windows certificate store and also asks
+    // for revocation; as on Linux, a revocation server that cannot be reached
+    // (offline, filtered) must not fail the download, a revoked certificate does.
+    check(curl_easy_setopt(h, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT)));
+#endif
     check(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count())));
     check(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, options.low_speed_bytes));
     check(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.low_speed_time.count())));

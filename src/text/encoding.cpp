@@ -11,7 +11,9 @@
 namespace kelvane {
 namespace {
 
-static_assert(sizeof(wchar_t) == sizeof(UChar32), "wide strings are UTF-32 here");
+// A wchar_t is a UTF-32 character on Linux and a UTF-16 unit on Windows.
+constexpr bool kWideIsUtf16 = sizeof(wchar_t) == sizeof(UChar);
+static_assert(kWideIsUtf16 || sizeof(wchar_t) == sizeof(UChar32));
 static_assert(sizeof(char16_t) == sizeof(UChar));
 
 constexpr UChar32 kReplacement = 0xFFFD;
@@ -112,6 +114,7 @@ Text text_from_utf8(std::string_view utf8) {
 std::wstring text_to_wide(const Text& text) {
     std::u16string utf16 = text_to_utf16(text);
     if (utf16.empty()) return {};
+    if constexpr (kWideIsUtf16) return std::wstring(utf16.begin(), utf16.end());
     return convert<std::wstring>(utf16.size() + 1, [&](wchar_t* dest, int32_t capacity,
                                                        UErrorCode* status) {
         int32_t length = 0;
@@ -125,6 +128,7 @@ std::wstring text_to_wide(const Text& text) {
 Text text_from_wide(std::wstring_view wide) {
     wide = wide.substr(0, wide.find(L'\0'));
     if (wide.empty()) return Text();
+    if constexpr (kWideIsUtf16) return text_from_utf16(std::u16string(wide.begin(), wide.end()));
     std::u16string utf16 = convert<std::u16string>(wide.size() * 2 + 1, [&](char16_t* dest, int32_t capacity,
                                                                             UErrorCode* status) {
         int32_t length = 0;

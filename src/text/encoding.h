@@ -19,7 +19,8 @@ Text text_from_utf16(std::u16string_view utf16);  // stops at the first NUL
 std::string text_to_utf8(const Text& text);
 Text text_from_utf8(std::string_view utf8);  // stops at the first NUL
 
-// wchar_t strings for std::wregex (UTF-32 on this platform).
+// wchar_t strings for std::wregex: UTF-32 on Linux; UTF-16 on Windows, where
+// a character outside the BMP is a surrogate pair of two wchar_t.
 std::wstring text_to_wide(const Text& text);
 Text text_from_wide(std::wstring_view wide);  // stops at the first NUL
 

@@ -1,6 +1,7 @@
 #include "text/pattern_matcher.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <locale>
 #include <regex>
@@ -12,11 +13,23 @@
 namespace kelvane {
 namespace {
 
-std::wregex compile(const Text& pattern, bool case_sensitive, bool multiline) {
+// Character classes (\d, \w, \s, [[:alpha:]]...) hold ASCII characters only.
+// The C runtime's classification is ASCII-only in Linux's classic locale but
+// covers all of Unicode on Windows, where fullwidth digits would be \d and an
+// ideographic space \s.
+struct AsciiClassTraits : std::regex_traits<wchar_t> {
+    bool isctype(wchar_t c, char_class_type class_type) const {
+        return static_cast<std::uint32_t>(c) < 0x80 && std::regex_traits<wchar_t>::isctype(c, class_type);
+    }
+};
+using WideRegex = std::basic_regex<wchar_t, AsciiClassTraits>;
+using WideRegexIterator = std::regex_iterator<std::wstring::const_iterator, wchar_t, AsciiClassTraits>;
+
+WideRegex compile(const Text& pattern, bool case_sensitive, bool multiline) {
     auto flags = std::regex_constants::ECMAScript;
     if (!case_sensitive) flags |= std::regex_constants::icase;
     if (multiline) flags |= std::regex_constants::multiline;
-    std::wregex regex;
+    WideRegex regex;
     // \d, \w and case folding must not depend on the process's global locale.
     regex.imbue(std::locale::classic());
     regex.assign(text_to_wide(pattern), flags);
@@ -53,9 +66,9 @@ bool PatternMatcher::create(const Text& pattern, const Text& subject, bool case_
 
     std::vector<Match> found;
     try {
-        const std::wregex regex = compile(pattern_, case_sensitive, multiline);
+        const WideRegex regex = compile(pattern_, case_sensitive, multiline);
         const auto begin = wide_subject_.cbegin();
-        for (std::wsregex_iterator it(begin, wide_subject_.cend(), regex), end; it != end; ++it) {
+        for (WideRegexIterator it(begin, wide_subject_.cend(), regex), end; it != end; ++it) {
             Match match;
             for (const auto& group : *it) {
                 match.groups.push_back({static_cast<std::size_t>(group.first - begin),
@@ -79,7 +92,7 @@ Text PatternMatcher::replace(const Text& replacement) const {
     const auto flags = global_ ? std::regex_constants::format_default
                                : std::regex_constants::format_first_only;
     try {
-        const std::wregex regex = compile(pattern_, case_sensitive_, multiline_);
+        const WideRegex regex = compile(pattern_, case_sensitive_, multiline_);
         return without_nuls(
             std::regex_replace(wide_subject_, regex, text_to_wide(replacement), flags));
     } catch (const std::regex_error&) {

@@ -1,0 +1,367 @@
+#!/usr/bin/env bash
+# Checks the Windows build under wine, on a private Xvfb display.
+#
+# --program: runs build-win/dist/kelvane.exe (from `make windows`) from a
+#   folder whose name holds Chinese characters and a space, and drives it like
+#   a user (xdotool; the clipboard read and written with xclip):
+#   - the window titled "Kelvane" appears;
+#   - sequence mode on a small slice page puts the replaced code on the clipboard;
+#   - smart mode, with a picture picked in the file dialog from a folder named
+#     in Chinese and the links on an https server on 127.0.0.1, pairs them by size;
+#   - the preview writes yl.html (GB18030) into the program's folder and hands
+#     it to the browser;
+#   - Esc closes the window and the program ends.
+#   Then kelvane_probe.exe: one download through http_get alone, and the
+#   program's folder and cache folder as the platform code finds them.
+#   Wine's Schannel does not verify certificates, so the verification against
+#   the Windows certificate store shows on Windows only; here the https path
+#   (libcurl with Schannel) is what is checked.
+# --installer: installs kelvane-*-win64-setup.exe (from `make package-windows`)
+#   silently for the current user and for all users, compares the installed
+#   files with dist/, checks the Start-menu entry and the uninstall entry, and
+#   uninstalls silently.
+# Usage: packaging/windows/check-windows.sh [--program] [--installer] [build folder]
+#   (no option: --program; the build folder defaults to build-win)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+check_program=0
+check_installer=0
+win_dir=build-win
+for arg in "$@"; do
+    case "$arg" in
+        --program) check_program=1 ;;
+        --installer) check_installer=1 ;;
+        -*) echo "unknown option $arg" >&2; exit 2 ;;
+        *) win_dir=$arg ;;
+    esac
+done
+[ $check_program = 1 ] || [ $check_installer = 1 ] || check_program=1
+win_dir=$(realpath "$win_dir")
+dist=$win_dir/dist
+[ -f "$dist/kelvane.exe" ] || { echo "no $dist/kelvane.exe: run make windows first" >&2; exit 1; }
+
+work=$win_dir/check
+rm -rf "$work"
+mkdir -p "$work"
+
+export WINEPREFIX=$win_dir/wine WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="  # no Mono or Gecko install prompts
+export no_proxy=127.0.0.1 NO_PROXY=127.0.0.1
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+
+xvfb_pid=""
+app_pid=""
+tls_pid=""
+cleanup() {
+    if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; fi
+    if [ -n "$tls_pid" ]; then kill "$tls_pid" 2>/dev/null || true; fi
+    wineserver -k 2>/dev/null || true  # this prefix's server only
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+}
+trap cleanup EXIT
+
+# A display number nobody uses, chosen by Xvfb itself.
+Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp 9>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { cat "$work/xvfb.log"; echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=:$(cat "$work/display")
+
+screenshot() {  # screenshot NAME: the whole screen as $work/NAME.png, for a failed step
+    if command -v xwd >/dev/null && command -v pnmtopng >/dev/null; then
+        xwd -root | xwdtopnm 2>/dev/null | pnmtopng >"$work/$1.png" 2>/dev/null && echo "  screen: $work/$1.png"
+    fi
+}
+
+# wait_for SECONDS COMMAND...: true once COMMAND succeeds, polling every 0.25 s.
+wait_for() {
+    local tries=$(($1 * 4))
+    shift
+    for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.25; done
+    return 1
+}
+
+started=$(date +%s)
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot --init >"$work/wineboot.log" 2>&1
+    wineserver --wait
+fi
+echo "wine prefix ready in $(($(date +%s) - started)) s"
+
+# ---- https server ---------------------------------------------------------
+
+# Serves the files of $tls (s_server -HTTP sends a file as the whole
+# response, headers included) with a certificate from a throwaway authority.
+tls=$work/tls
+tls_port=""
+start_https_server() {
+    mkdir -p "$tls"
+    (
+        cd "$tls"
+        openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 \
+            -subj "/CN=Kelvane check CA" \
+            -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign"
+        openssl req -newkey rsa:2048 -nodes -keyout server.key -out server.csr -subj "/CN=127.0.0.1"
+        printf 'subjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\n' >server.ext
+        openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 \
+            -extfile server.ext -out server.pem
+    ) >"$tls/openssl.log" 2>&1 || { cat "$tls/openssl.log"; return 1; }
+    local port
+    for port in $(shuf -i 20000-60000 -n 10); do
+        (cd "$tls" && exec openssl s_server -quiet -accept "127.0.0.1:$port" -cert server.pem -key server.key -HTTP) \
+            >"$tls/server.log" 2>&1 &
+        tls_pid=$!
+        sleep 0.5
+        if kill -0 "$tls_pid" 2>/dev/null; then tls_port=$port; return 0; fi
+        tls_pid=""  # the port was taken
+    done
+    return 1
+}
+
+# serve FILE NAME: FILE's bytes as the body of https://127.0.0.1:port/NAME
+serve() {
+    { printf 'HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: %d\r\n\r\n' "$(wc -c <"$1")"; cat "$1"; } \
+        >"$tls/$2"
+}
+
+# ---- The program, driven like a user ---------------------------------------
+
+# click_at WINDOW X Y [click options and button, default 1]: X Y inside the window.
+click_at() {
+    local window=$1 x=$2 y=$3
+    shift 3
+    [ $# -gt 0 ] || set -- 1
+    xdotool mousemove --window "$window" "$x" "$y" click "$@"
+    sleep 0.4
+}
+to_clipboard() { printf '%s' "$1" | xclip -selection clipboard -i; sleep 0.3; }
+# Windows' clipboard holds CRLF line breaks; wine hands X11 clients LF.
+clipboard() { xclip -selection clipboard -o 2>/dev/null | tr -d '\r'; }
+# The windows whose title is exactly $1 (xdotool's search ignores case).
+windows_titled() {
+    local id
+    for id in $(xdotool search --name "^$1\$" 2>/dev/null); do
+        [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ] && echo "$id"
+    done
+    return 0
+}
+
+run_program_check() {
+    local program_dir="$work/程序 文件夹"
+    cp -r "$dist/." "$program_dir/"
+    # The local pictures of the smart-mode run, in a folder named in Chinese.
+    local pictures="$work/切片 图片/images"
+    mkdir -p "$pictures"
+    head -c 31000 /dev/urandom >"$pictures/page_01.jpg"
+    head -c 47000 /dev/urandom >"$pictures/page_02.jpg"
+    serve "$pictures/page_01.jpg" up-a.jpg
+    serve "$pictures/page_02.jpg" up-b.jpg
+
+    # Windows opens .html files with the default browser; the fresh prefix has
+    # no such association. The "browser" records what it was asked to open.
+    wine reg add 'HKCR\.html' /ve /d htmlfile /f >/dev/null 2>&1
+    cat >"$work/browser.sh" <<EOF
+#!/bin/sh
+printf '%s\n' "\$@" >"$work/browser-opened"
+EOF
+    chmod +x "$work/browser.sh"
+    wine reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /d "$work/browser.sh" /f >/dev/null 2>&1
+
+    (cd "$program_dir" && exec wine kelvane.exe) >"$work/kelvane.log" 2>&1 &
+    app_pid=$!
+
+    local window=""
+    find_window() { window=$(windows_titled Kelvane | head -n 1); [ -n "$window" ]; }
+    if wait_for 60 find_window; then
+        pass "window titled Kelvane appeared after $(($(date +%s) - started)) s" \
+            "($(xdotool getwindowgeometry "$window" | tail -n 1 | tr -s ' '))"
+    else
+        fail "no window titled Kelvane within 60 s"
+        screenshot no-window
+        return
+    fi
+
+    # Points inside the window (see MainWindow::create_controls).
+    local code_box="322 113" smart_radio="198 258" choose_button="302 257" sequence_radio="382 258"
+    local replace_button="506 254" preview_button="591 254" links_box="321 369"
+    # paste_into X Y TEXT: replaces the content of the edit box at X Y.
+    paste_into() {
+        to_clipboard "$3"
+        click_at "$window" "$1" "$2"
+        xdotool key ctrl+a ctrl+v
+        sleep 0.4
+    }
+    local want=""
+    clipboard_is_want() { [ "$(clipboard)" = "$want" ]; }
+
+    # Sequence mode: the links box first shows the mode's instructions.
+    paste_into $code_box $'<table>\n<tr><td><img src="images/page_01.jpg" width="750"></td></tr>\n<tr><td><img src="images/页面_02.jpg" alt="第二张"></td></tr>\n</table>'
+    click_at "$window" $sequence_radio
+    paste_into $links_box $'http://img.example.com/a1.jpg\nhttp://img.example.com/图2.jpg'
+    click_at "$window" $replace_button
+    want=$'<table>\n<tr><td><img src="http://img.example.com/a1.jpg" width="750"></td></tr>\n<tr><td><img src="http://img.example.com/图2.jpg" alt="第二张"></td></tr>\n</table>'
+    if wait_for 10 clipboard_is_want; then
+        pass "sequence mode put the replaced code on the clipboard"
+    else
+        fail "sequence mode: the clipboard holds something else"
+        diff <(printf '%s\n' "$want") <(clipboard; echo) || true
+        screenshot sequence-mode
+    fi
+
+    # Smart mode: pick page_01.jpg in the file dialog (its file name box has
+    # the focus), then the links in the other order; sizes pair them.
+    paste_into $code_box $'<p>按智能</p>\n<img src="images/page_01.jpg">\n<img src="images/page_02.jpg">'
+    click_at "$window" $smart_radio
+    click_at "$window" $choose_button
+    local dialog=""
+    find_dialog() { dialog=$(windows_titled kelvane | head -n 1); [ -n "$dialog" ]; }
+    if wait_for 15 find_dialog; then
+        to_clipboard "$(winepath -w "$pictures/page_01.jpg")"
+        xdotool key ctrl+v
+        sleep 0.3
+        xdotool key Return
+        dialog_gone() { [ -z "$(windows_titled kelvane)" ]; }
+        wait_for 10 dialog_gone || fail "smart mode: the file dialog stayed open"
+        paste_into $links_box "https://127.0.0.1:$tls_port/up-b.jpg"$'\n'"https://127.0.0.1:$tls_port/up-a.jpg"
+        click_at "$window" $replace_button
+        want=$'<p>按智能</p>\n'"<img src=\"https://127.0.0.1:$tls_port/up-a.jpg\">"$'\n'"<img src=\"https://127.0.0.1:$tls_port/up-b.jpg\">"
+        if wait_for 30 clipboard_is_want; then
+            pass "smart mode read the pictures, downloaded the links over https and paired them by size"
+        else
+            fail "smart mode: the clipboard holds something else"
+            diff <(printf '%s\n' "$want") <(clipboard; echo) || true
+            screenshot smart-mode
+        fi
+    else
+        fail "smart mode: no file dialog"
+        screenshot file-dialog
+    fi
+
+    # Preview of the code box, which holds smart mode's result.
+    click_at "$window" $preview_button
+    browser_opened() { [ -s "$work/browser-opened" ]; }
+    if wait_for 15 browser_opened; then
+        local opened
+        opened=$(cat "$work/browser-opened")
+        case "$opened" in
+            */yl.html) pass "preview opened $opened in the browser" ;;
+            *) fail "preview opened '$opened', not yl.html" ;;
+        esac
+    else
+        fail "preview did not open the browser within 15 s"
+        screenshot preview
+    fi
+    if [ -f "$program_dir/yl.html" ] &&
+        cmp -s "$program_dir/yl.html" <(printf '%s' "${want//$'\n'/$'\r\n'}" | iconv -f UTF-8 -t GB18030); then
+        pass "preview wrote the code as GB18030 into $program_dir/yl.html"
+    else
+        fail "preview: $program_dir/yl.html is missing or holds other bytes"
+    fi
+
+    # Esc closes the window and the program ends.
+    click_at "$window" $code_box
+    xdotool key Escape
+    window_gone() { [ -z "$(windows_titled Kelvane)" ]; }
+    app_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
+    if wait_for 20 window_gone && wait_for 20 app_ended; then
+        app_pid=""
+        pass "Esc closed the window and the program ended"
+    else
+        fail "Esc did not close the window"
+        screenshot escape
+    fi
+}
+
+# The probe program, run with the DLLs of dist/.
+probe() { WINEPATH=$(winepath -w "$dist") wine "$win_dir/packaging/windows/kelvane_probe.exe" "$@" | tr -d '\r'; }
+
+# One download through http_get alone, and the program's folders.
+run_probe_checks() {
+    head -c 150000 /dev/urandom >"$tls/picture.bin"
+    serve "$tls/picture.bin" picture.jpg
+    local size
+    size=$(probe get "https://127.0.0.1:$tls_port/picture.jpg")
+    if [ "$size" = 150000 ]; then
+        pass "https: http_get downloaded 150000 bytes through libcurl's Schannel"
+    else
+        fail "https: http_get gave '$size' bytes, not 150000"
+    fi
+
+    local folders want_run want_cache
+    folders=$(probe folders)
+    want_run=$(winepath -w "$win_dir/packaging/windows" | tr '\\' /)
+    want_cache="$(wine cmd /c echo %LOCALAPPDATA% | tr -d '\r' | tr '\\' /)/Kelvane"
+    if [ "$folders" = "$want_run"$'\n'"$want_cache" ]; then
+        pass "run_directory() is the exe's folder, user_cache_directory() is $want_cache"
+    else
+        fail "folders: got '$folders', want '$want_run' and '$want_cache'"
+    fi
+}
+
+# ---- The installer ----------------------------------------------------------
+
+# win_folder NAME: the Unix path of the folder a Windows variable names.
+win_folder() { winepath -u "$(wine cmd /c echo "%$1%" | tr -d '\r')"; }
+
+run_installer_check() {
+    local setup
+    setup=$(find "$win_dir" -maxdepth 1 -name 'kelvane-*-win64-setup.exe' | sort | tail -n 1)
+    [ -n "$setup" ] || { fail "no kelvane-*-win64-setup.exe in $win_dir: run make package-windows"; return; }
+    local mode folder menu key
+    for mode in CurrentUser AllUsers; do
+        if [ $mode = CurrentUser ]; then
+            folder="$(win_folder LOCALAPPDATA)/Programs/Kelvane"
+            menu="$(win_folder APPDATA)/Microsoft/Windows/Start Menu/Programs/Kelvane.lnk"
+            key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvane'
+        else
+            folder="$(win_folder ProgramW6432)/Kelvane"
+            menu="$(win_folder ProgramData)/Microsoft/Windows/Start Menu/Programs/Kelvane.lnk"
+            key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvane'
+        fi
+        if ! wine "$setup" /S /$mode >"$work/setup-$mode.log" 2>&1 || [ ! -f "$folder/kelvane.exe" ]; then
+            fail "$(basename "$setup") /S /$mode installed no $folder/kelvane.exe"
+            continue
+        fi
+        if diff -r -x uninstall.exe "$dist" "$folder" >"$work/installed-$mode.diff"; then
+            pass "/S /$mode installed exactly dist/ into $folder"
+        else
+            fail "/S /$mode: $folder differs from dist/ (see $work/installed-$mode.diff)"
+        fi
+        if [ -f "$menu" ]; then pass "/$mode: Start-menu entry $menu"; else fail "/$mode: no Start-menu entry $menu"; fi
+        if wine reg query "$key" /v UninstallString 2>/dev/null | grep -q "uninstall.exe"; then
+            pass "/$mode: uninstall entry in $key"
+        else
+            fail "/$mode: no uninstall entry in $key"
+        fi
+        # The uninstaller runs from a copy in the temporary folder and returns at once.
+        wine "$folder/uninstall.exe" /S >"$work/uninstall-$mode.log" 2>&1 || true
+        folder_gone() { [ ! -e "$folder" ]; }
+        if wait_for 30 folder_gone && [ ! -e "$menu" ] && ! wine reg query "$key" >/dev/null 2>&1; then
+            pass "/$mode: uninstall.exe /S removed the folder, the Start-menu entry and the uninstall entry"
+        else
+            fail "/$mode: uninstall left something behind: $(ls -A "$folder" 2>/dev/null | tr '\n' ' ')"
+        fi
+    done
+}
+
+if [ $check_program = 1 ]; then
+    if start_https_server; then
+        run_program_check
+        run_probe_checks
+    else
+        fail "could not start the https server (see $tls)"
+    fi
+fi
+[ $check_installer = 0 ] || run_installer_check
+echo "windows check took $(($(date +%s) - started)) s"
+if [ "$failures" -ne 0 ]; then
+    if [ -f "$work/kelvane.log" ]; then
+        echo "--- kelvane.log"
+        cat "$work/kelvane.log"
+    fi
+    echo "$failures check(s) failed"
+    exit 1
+fi

@@ -1,0 +1,37 @@
+// Check helper for the Windows build, never shipped (check-windows.sh runs it
+// under wine):
+//   kelvane_probe get URL   downloads URL with http_get (libcurl with
+//                           Schannel), as smart mode does, and prints the
+//                           size of the body; 0 when nothing arrived
+//   kelvane_probe folders   prints run_directory() and user_cache_directory(),
+//                           one a line, in UTF-8
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+
+#include <QCoreApplication>
+
+#include "platform/files.h"
+#include "platform/http_get.h"
+#include "text/encoding.h"
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const std::string_view command = argc > 1 ? argv[1] : "";
+    if (command == "get" && argc == 3) {
+        kelvane::HttpOptions options;
+        options.connect_timeout = std::chrono::seconds(10);
+        options.total_timeout = std::chrono::seconds(30);
+        const std::int64_t size = kelvane::http_body_size(kelvane::text_from_utf8(argv[2]), options);
+        std::printf("%lld\n", static_cast<long long>(size));
+        return 0;
+    }
+    if (command == "folders" && argc == 2) {
+        std::printf("%s\n%s\n", kelvane::text_to_utf8(kelvane::run_directory()).c_str(),
+                    kelvane::text_to_utf8(kelvane::user_cache_directory()).c_str());
+        return 0;
+    }
+    std::fprintf(stderr, "usage: kelvane_probe get URL | kelvane_probe folders\n");
+    return 2;
+}
