@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/http_get.h"
+#include "platform/head_first_server.h"
 #include "platform/http_test_support.h"
 #include "platform/local_http_server.h"
 #include "platform/test_certificate.h"
@@ -26,6 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::closed_port;
 using testing::fast_options;
+using testing::HeadFirstServer;
 using testing::LocalHttpServer;
 using testing::RawConnection;
 using testing::RawHttpServer;
@@ -54,12 +56,6 @@ std::string described(const LinkMeasure& measure) {
            std::to_string(measure.http_status);
 }
 
-std::string target_of(const RawConnection& connection) {
-    const std::string& request = connection.request();
-    const std::size_t start = request.find(' ') + 1;
-    return request.substr(start, request.find(' ', start) - start);
-}
-
 class LinkMeasureTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { testing::bypass_proxy_for_loopback(); }
@@ -74,7 +70,7 @@ TEST_F(LinkMeasureTest, EachWayADownloadEndsHasItsFailure) {
 
     const std::string picture = sample_bytes(5000);
     RawHttpServer server([&](RawConnection& c) {
-        const std::string target = target_of(c);
+        const std::string target = testing::target_of(c);
         if (target == "/ok") c.send("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n" + picture);
         if (target == "/to-the-close") c.send("HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\n\r\n" + picture);
         if (target == "/moved") c.send("HTTP/1.0 302 Found\r\nLocation: /ok\r\nContent-Length: 0\r\n\r\n");
@@ -159,44 +155,6 @@ TEST_F(LinkMeasureTest, CancelledDownloadIsNoPicture) {
     EXPECT_EQ(measure_link(Text(silent.url("/pic.jpg")), options).failure, DownloadFailure::other);
     EXPECT_EQ(silent.connections(), 0);
 }
-
-// Answers each request with a head, then waits for the client to close
-// before it sends the body; records which of the two happened last.
-class HeadFirstServer {
-public:
-    enum class Seen { nothing, closed_before_body, body_sent };
-    // The head and body for a request target.
-    using Answer = std::function<std::pair<std::string, std::string>(const std::string& target)>;
-
-    // `patience`: how long the server waits for the client to close.
-    HeadFirstServer(Answer answer, std::chrono::milliseconds patience)
-        : server_([this, answer = std::move(answer), patience](RawConnection& c) {
-              const auto [head, body] = answer(target_of(c));
-              if (!c.send(head)) return;
-              if (c.client_closed_within(patience)) {
-                  seen_ = Seen::closed_before_body;
-              } else {
-                  c.send(body);
-                  seen_ = Seen::body_sent;
-              }
-          }) {}
-
-    std::string url(const std::string& target) const { return server_.url(target); }
-    int port() const { return server_.port(); }
-
-    // What the last connection saw, once its handling has ended.
-    Seen last_seen() {
-        const auto deadline = std::chrono::steady_clock::now() + 3s;
-        while (seen_ == Seen::nothing && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(5ms);
-        }
-        return seen_.exchange(Seen::nothing);
-    }
-
-private:
-    std::atomic<Seen> seen_{Seen::nothing};
-    RawHttpServer server_;
-};
 
 std::string ok_head(std::int64_t length) {
     return "HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
