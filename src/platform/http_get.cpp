@@ -165,7 +165,9 @@ size_t take_header(char* data, size_t /*size*/, size_t count, void* user) noexce
     if (head.complete) return count;  // trailers of a chunked body
     if (trim_spaces(line).empty()) {
         head.complete = true;
-        const bool measurable = head.status >= 200 && head.status <= 299 && head.content_length > 0 && !head.length_untrusted;
+        // A 204 has no body, whatever its head says.
+        const bool measurable = head.status >= 200 && head.status <= 299 && head.status != 204 &&
+                                head.content_length > 0 && !head.length_untrusted;
         if (!measurable || transfer.length_suffices == nullptr || !*transfer.length_suffices) return count;
         try {
             if (!(*transfer.length_suffices)(head.content_length)) return count;
@@ -177,12 +179,13 @@ size_t take_header(char* data, size_t /*size*/, size_t count, void* user) noexce
     }
     if (starts_with_ignoring_case(line, "content-length:")) {
         const std::int64_t length = parse_length(line.substr(15));
-        // Two different lengths are no length.
-        head.content_length = head.content_length == -1 || head.content_length == length ? length : -1;
-        if (length < 0) head.length_untrusted = true;  // unreadable: never trusted
+        // An unreadable length, or two different ones, is no length.
+        if (length < 0 || (head.content_length >= 0 && head.content_length != length)) head.length_untrusted = true;
+        head.content_length = length;
     } else if (starts_with_ignoring_case(line, "content-encoding:") ||
                starts_with_ignoring_case(line, "transfer-encoding:")) {
-        head.length_untrusted = head.length_untrusted || !starts_with_ignoring_case(trim_spaces(line.substr(line.find(':') + 1)), "identity");
+        const std::string_view coding = trim_spaces(line.substr(line.find(':') + 1));
+        if (!starts_with_ignoring_case(coding, "identity")) head.length_untrusted = true;
     }
     return count;
 }

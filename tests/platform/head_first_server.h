@@ -29,7 +29,9 @@ class HeadFirstServer {
 public:
     enum class Seen { nothing, closed_before_body, body_sent };
     friend void PrintTo(Seen seen, std::ostream* out) {
-        *out << (seen == Seen::closed_before_body ? "closed before body" : seen == Seen::body_sent ? "body sent" : "nothing");
+        *out << (seen == Seen::closed_before_body ? "closed before body"
+                 : seen == Seen::body_sent        ? "body sent"
+                                                  : "nothing");
     }
     // The head and body for a request target.
     using Answer = std::function<std::pair<std::string, std::string>(const std::string& target)>;

@@ -199,6 +199,11 @@ TEST_F(LinkMeasureTest, BodyIsReadWhenTheHeadCannotSettleTheSize) {
         if (target == "/two-lengths") {
             return {"HTTP/1.0 200 OK\r\nContent-Length: " + length + "\r\nContent-Length: 99\r\n\r\n", picture};
         }
+        if (target == "/three-lengths") {
+            return {"HTTP/1.0 200 OK\r\nContent-Length: 99\r\nContent-Length: 98\r\nContent-Length: " + length +
+                        "\r\n\r\n",
+                    picture};
+        }
         if (target == "/error-page") {
             return {"HTTP/1.0 404 Not Found\r\nContent-Length: " + length + "\r\n\r\n", picture};
         }
@@ -209,7 +214,7 @@ TEST_F(LinkMeasureTest, BodyIsReadWhenTheHeadCannotSettleTheSize) {
     const LengthSuffices all_but_4321 = [](std::int64_t announced) { return announced != 4321; };
 
     for (const char* target :
-         {"/no-length", "/unwanted-length", "/encoded", "/chunked", "/two-lengths", "/error-page"}) {
+         {"/no-length", "/unwanted-length", "/encoded", "/chunked", "/two-lengths", "/three-lengths", "/error-page"}) {
         SCOPED_TRACE(target);
         const Text link(server.url(target));
         const LinkMeasure full = measure_link(link, fast_options());
@@ -218,6 +223,13 @@ TEST_F(LinkMeasureTest, BodyIsReadWhenTheHeadCannotSettleTheSize) {
         EXPECT_EQ(server.last_seen(), HeadFirstServer::Seen::body_sent);
         EXPECT_EQ(described(shortcut), described(full));
     }
+
+    // A 204 has no body to read, whatever length it announces.
+    RawHttpServer no_content(
+        [](RawConnection& c) { c.send("HTTP/1.0 204 No Content\r\nContent-Length: 120000\r\n\r\n"); });
+    ASSERT_GT(no_content.port(), 0);
+    EXPECT_EQ(described(measure_link(Text(no_content.url("/p1.jpg")), fast_options(), all_but_4321)),
+              described({0, DownloadFailure::empty_body, 204}));
 }
 
 // Only the final response's head may settle the size: a redirect's own
@@ -225,7 +237,9 @@ TEST_F(LinkMeasureTest, BodyIsReadWhenTheHeadCannotSettleTheSize) {
 TEST_F(LinkMeasureTest, RedirectIsFollowedAndTheFinalHeadSettlesTheSize) {
     constexpr std::int64_t kLength = 90'000;
     HeadFirstServer server([](const std::string& target) -> std::pair<std::string, std::string> {
-        if (target == "/moved") return {"HTTP/1.0 302 Found\r\nLocation: /p1.jpg\r\nContent-Length: 6\r\n\r\n", "moved!"};
+        if (target == "/moved") {
+            return {"HTTP/1.0 302 Found\r\nLocation: /p1.jpg\r\nContent-Length: 6\r\n\r\n", "moved!"};
+        }
         return {ok_head(kLength), sample_bytes(kLength)};
     }, 500ms);
     ASSERT_GT(server.port(), 0);
