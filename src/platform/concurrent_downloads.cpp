@@ -8,11 +8,13 @@
 
 namespace kelvane {
 
-std::optional<std::vector<std::int64_t>> download_lengths(const TextArray& links, const HttpOptions& options,
-                                                          std::size_t max_transfers, const DownloadsEnded& on_ended) {
+std::optional<std::vector<LinkMeasure>> measure_links_concurrently(const TextArray& links, const HttpOptions& options,
+                                                                   std::size_t max_transfers,
+                                                                   const LengthSuffices& length_suffices,
+                                                                   const DownloadsEnded& on_ended) {
     const auto cancelled = [&options] { return options.cancel != nullptr && options.cancel->load(); };
     // Each slot is written by the one thread that took its link.
-    std::vector<std::int64_t> lengths(links.size(), 0);
+    std::vector<LinkMeasure> measures(links.size());
     std::atomic<std::size_t> next{0};
     std::size_t ended = 0;
     std::mutex ended_mutex;
@@ -21,7 +23,7 @@ std::optional<std::vector<std::int64_t>> download_lengths(const TextArray& links
         for (;;) {
             const std::size_t i = next.fetch_add(1);
             if (i >= links.size()) return;
-            if (!cancelled()) lengths[i] = http_body_size(links[i], options);
+            if (!cancelled()) measures[i] = measure_link(links[i], options, length_suffices);
             const std::lock_guard lock(ended_mutex);
             ++ended;
             if (on_ended) on_ended(ended, links.size());
@@ -43,7 +45,7 @@ std::optional<std::vector<std::int64_t>> download_lengths(const TextArray& links
     for (std::thread& thread : threads) thread.join();
 
     if (cancelled()) return std::nullopt;
-    return lengths;
+    return measures;
 }
 
 }  // namespace kelvane

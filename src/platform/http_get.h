@@ -5,8 +5,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "engine/link_measure.h"
 #include "text/text.h"
 
 namespace kelvane {
@@ -61,5 +63,24 @@ Bytes http_get(const Text& link, const HttpOptions& options = {});
 // http_get(link, options).size() without holding the body. 0 when nothing
 // arrives.
 std::int64_t http_body_size(const Text& link, const HttpOptions& options = {});
+
+// Told the length a final 2xx response announces (Content-Length, no content
+// or transfer encoding), before its body; true when that length is all the
+// caller needs, so that the body is not read.
+using LengthSuffices = std::function<bool(std::int64_t announced)>;
+
+// The same request as http_get, measured: the body length and, when the
+// download is not a picture's, why. A download fails (size 0) when the link is
+// unusable, on any transport error (name, connection, TLS, time-out,
+// redirects), when the final status is outside 200-299, when a 2xx body is
+// empty or shorter than its announced length, and when options.cancel turned
+// true (failure `other`). The body is only counted, as in http_body_size.
+//
+// When `length_suffices` accepts the announced length of the final response,
+// the transfer stops right after that response's head and its connection is
+// closed; the size is the announced length. Responses that redirect never
+// stop it.
+LinkMeasure measure_link(const Text& link, const HttpOptions& options = {},
+                         const LengthSuffices& length_suffices = {});
 
 }  // namespace kelvane

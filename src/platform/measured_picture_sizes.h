@@ -1,6 +1,8 @@
 #pragma once
 // The picture sizes smart mode works with, measured for real: a local file is
-// read whole, the links are downloaded several at a time.
+// read whole, the links are downloaded several at a time. A download whose
+// announced length can pair with one of the run's local pictures stops after
+// its head; every other body is read in full.
 
 #include <cstddef>
 #include <cstdint>

@@ -99,6 +99,20 @@ public:
         ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
     }
 
+    // Waits up to `limit` for the client to close its end; true once it has.
+    bool client_closed_within(std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            pollfd closing{fd_, POLLIN | POLLRDHUP, 0};
+            if (::poll(&closing, 1, 10) > 0) {
+                char byte = 0;
+                if (::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0) return true;
+                if (closing.revents & (POLLRDHUP | POLLHUP | POLLERR)) return true;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+        }
+    }
+
     // Keeps the connection open and silent until the server stops.
     void hold() { wait_for_stop_(); }
 

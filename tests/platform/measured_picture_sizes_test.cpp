@@ -88,21 +88,25 @@ TEST_F(MeasuredPictureSizesTest, LocalSizeIsTheFileSize) {
     }
 }
 
-TEST_F(MeasuredPictureSizesTest, LinkSizeIsTheBodyLengthWhateverTheStatus) {
+// An error page's size is no picture's: only a 2xx body is measured.
+TEST_F(MeasuredPictureSizesTest, LinkSizeIsTheBodyLengthOfASuccessOnly) {
     const struct {
         std::string link;
-        std::string body;
+        LinkMeasure want;
     } cases[] = {
-        {url("/images/page_01.jpg"), jpeg_bytes()},
-        {url("/images/page_02.jpg"), kErrorPage},
-        {"images/page_03.jpg", ""},
+        {url("/images/page_01.jpg"),
+         {.size = static_cast<std::int64_t>(jpeg_bytes().size()), .failure = DownloadFailure::none, .http_status = 200}},
+        {url("/images/page_02.jpg"), {.size = 0, .failure = DownloadFailure::http_status, .http_status = 404}},
+        {"images/page_03.jpg", {.size = 0, .failure = DownloadFailure::not_a_link, .http_status = 0}},
     };
     const std::atomic<bool> never(false);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.link);
         const auto measures = sizes_.measure_links({text_from_utf8(c.link)}, {}, {}, never);
         ASSERT_TRUE(measures && measures->size() == 1);
-        EXPECT_EQ(measures->front().size, static_cast<std::int64_t>(c.body.size()));
+        EXPECT_EQ(measures->front().size, c.want.size);
+        EXPECT_EQ(measures->front().failure, c.want.failure);
+        EXPECT_EQ(measures->front().http_status, c.want.http_status);
     }
 }
 

@@ -4,6 +4,11 @@
 // connection, so that no connection waits to be accepted. Each request is
 // answered after a fixed delay with the body the test gives for its target,
 // and the server counts how many requests wait for their answer at once.
+//
+// Given a bandwidth, the server sends no faster than that, all connections
+// together, like a downlink they share: each piece of an answer waits for
+// its turn on the link, and a connection the client has closed gets no more.
+// It counts the bytes it sent, heads included.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -15,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -33,7 +39,9 @@ public:
     // connection without an answer.
     using Bodies = std::function<std::optional<std::string>(std::string_view target)>;
 
-    PictureServer(Bodies bodies, std::chrono::milliseconds delay) : bodies_(std::move(bodies)), delay_(delay) {
+    // `bytes_per_second`: the bandwidth all connections share; 0 for no limit.
+    PictureServer(Bodies bodies, std::chrono::milliseconds delay, std::int64_t bytes_per_second = 0)
+        : bodies_(std::move(bodies)), delay_(delay), bytes_per_second_(bytes_per_second) {
         listener_ = open_loopback_listener(128, port_);
         if (listener_ < 0) return;
         acceptor_ = std::thread([this] { accept_all(); });
@@ -65,6 +73,8 @@ public:
     // one is a transfer the client had in flight, since a transfer cannot end
     // before its answer starts.
     int most_waiting() const { return most_waiting_; }
+    // Bytes sent so far, over all connections.
+    std::int64_t bytes_sent() const { return bytes_sent_; }
     // Request targets in the order they arrived.
     std::vector<std::string> targets() const {
         const std::lock_guard lock(mutex_);
@@ -107,15 +117,52 @@ private:
         --waiting_;
         const std::optional<std::string> body = bodies_(target);
         if (!body) return;
-        const std::string response = "HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " +
-                                     std::to_string(body->size()) + "\r\nConnection: close\r\n\r\n" + *body;
-        std::string_view rest(response);
-        while (!rest.empty()) {
-            const ssize_t sent = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
-            if (sent <= 0) return;
-            rest.remove_prefix(static_cast<std::size_t>(sent));
+        const std::string response_head = "HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " +
+                                          std::to_string(body->size()) + "\r\nConnection: close\r\n\r\n";
+        if (bytes_per_second_ <= 0) {
+            if (send_all(fd, response_head + *body)) ::shutdown(fd, SHUT_WR);
+            return;
+        }
+        if (!send_throttled(fd, response_head)) return;
+        for (std::size_t at = 0; at < body->size(); at += kPiece) {
+            if (!send_throttled(fd, std::string_view(*body).substr(at, kPiece))) return;
         }
         ::shutdown(fd, SHUT_WR);
+    }
+
+    bool send_all(int fd, std::string_view rest) {
+        while (!rest.empty()) {
+            const ssize_t sent = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
+            if (sent <= 0) return false;
+            bytes_sent_ += sent;
+            rest.remove_prefix(static_cast<std::size_t>(sent));
+        }
+        return true;
+    }
+
+    // Waits for the piece's turn on the shared link, then sends it unless the
+    // client has closed the connection meanwhile.
+    bool send_throttled(int fd, std::string_view piece) {
+        std::chrono::steady_clock::time_point sent_by;
+        {
+            const std::lock_guard lock(mutex_);
+            const auto now = std::chrono::steady_clock::now();
+            link_free_at_ = std::max(link_free_at_, now) +
+                            std::chrono::microseconds(static_cast<std::int64_t>(piece.size()) * 1'000'000 /
+                                                      bytes_per_second_);
+            sent_by = link_free_at_;
+        }
+        std::this_thread::sleep_until(sent_by);
+        if (client_closed(fd)) return false;
+        return send_all(fd, piece);
+    }
+
+    static bool client_closed(int fd) {
+        pollfd closing{fd, POLLIN | POLLRDHUP, 0};
+        if (::poll(&closing, 1, 0) <= 0) return false;
+        char byte = 0;
+        return (closing.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0 ||
+               ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
     }
 
     bool stopping() const {
@@ -123,8 +170,14 @@ private:
         return stopping_;
     }
 
+    // A piece of a throttled answer: 8 KB take 3.3 ms at 2.5 MB/s.
+    static constexpr std::size_t kPiece = 8 * 1024;
+
     Bodies bodies_;
     std::chrono::milliseconds delay_;
+    std::int64_t bytes_per_second_;
+    std::chrono::steady_clock::time_point link_free_at_;  // guarded by mutex_
+    std::atomic<std::int64_t> bytes_sent_{0};
     int listener_ = -1;
     int port_ = -1;
     std::thread acceptor_;

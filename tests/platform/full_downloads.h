@@ -1,0 +1,32 @@
+#pragma once
+// The real picture sizes with every body read in full: the run's local sizes
+// are kept from the downloads, so no announced length settles a size. What
+// smart mode measured before it could stop after a head; tests and
+// benchmarks compare against it.
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/picture_sizes.h"
+
+namespace kelvane::testing {
+
+class FullDownloads final : public PictureSizes {
+public:
+    explicit FullDownloads(PictureSizes& measured) : measured_(measured) {}
+
+    std::int64_t local_size(const Text& path) override { return measured_.local_size(path); }
+    std::optional<std::vector<LinkMeasure>> measure_links(const TextArray& links,
+                                                          const std::vector<std::int64_t>& /*local_sizes*/,
+                                                          const Progress& progress,
+                                                          const std::atomic<bool>& cancel) override {
+        return measured_.measure_links(links, {}, progress, cancel);
+    }
+
+private:
+    PictureSizes& measured_;
+};
+
+}  // namespace kelvane::testing

@@ -1,0 +1,96 @@
+#pragma once
+// A server on 127.0.0.1 that answers each request with a head, then waits a
+// while for the client to close the connection before it sends the body, and
+// records which of the two happened for each request target. One connection
+// at a time.
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "platform/local_http_server.h"
+
+namespace kelvane::testing {
+
+// The target of a request, such as "/p1.jpg".
+inline std::string target_of(const RawConnection& connection) {
+    const std::string& request = connection.request();
+    const std::size_t start = request.find(' ') + 1;
+    return request.substr(start, request.find(' ', start) - start);
+}
+
+class HeadFirstServer {
+public:
+    enum class Seen { nothing, closed_before_body, body_sent };
+    friend void PrintTo(Seen seen, std::ostream* out) {
+        *out << (seen == Seen::closed_before_body ? "closed before body"
+                 : seen == Seen::body_sent        ? "body sent"
+                                                  : "nothing");
+    }
+    // The head and body for a request target.
+    using Answer = std::function<std::pair<std::string, std::string>(const std::string& target)>;
+
+    // `patience`: how long the server waits for the client to close.
+    HeadFirstServer(Answer answer, std::chrono::milliseconds patience)
+        : server_([this, answer = std::move(answer), patience](RawConnection& c) {
+              const std::string target = target_of(c);
+              const auto [head, body] = answer(target);
+              if (!c.send(head)) return;
+              Seen seen = Seen::closed_before_body;
+              if (!c.client_closed_within(patience)) {
+                  c.send(body);
+                  seen = Seen::body_sent;
+              }
+              const std::lock_guard lock(mutex_);
+              seen_[target] = seen;
+              last_ = seen;
+              ++handled_;
+          }) {}
+
+    std::string url(const std::string& target) const { return server_.url(target); }
+    int port() const { return server_.port(); }
+
+    // What the latest connection saw, once its handling has ended (waiting up
+    // to three seconds for that); forgotten once asked.
+    Seen last_seen() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        for (;;) {
+            {
+                const std::lock_guard lock(mutex_);
+                if (last_ != Seen::nothing || std::chrono::steady_clock::now() >= deadline) {
+                    return std::exchange(last_, Seen::nothing);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    // What the latest connection for each target saw, once `connections`
+    // connections in all have been handled (waiting up to three seconds for
+    // that): a client may be done before the server is.
+    std::map<std::string, Seen> seen_by_target(int connections) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        for (;;) {
+            {
+                const std::lock_guard lock(mutex_);
+                if (handled_ >= connections || std::chrono::steady_clock::now() >= deadline) return seen_;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::map<std::string, Seen> seen_;
+    Seen last_ = Seen::nothing;
+    int handled_ = 0;
+    RawHttpServer server_;
+};
+
+}  // namespace kelvane::testing
