@@ -2,14 +2,21 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
+# ON makes compiler warnings errors in our code (.ci/run sets it); off, they are only shown.
+KELVANE_WERROR ?= OFF
 
 .PHONY: run test test-sanitize fuzz setup configure build package clean
 
 setup:
 	@scripts/ensure-packages.sh
 
+# Configures once; again only when KELVANE_WERROR differs from the build folder's setting.
 configure: setup
-	@test -f $(BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	@if [ ! -f $(BUILD_DIR)/CMakeCache.txt ]; then \
+		cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKELVANE_WERROR=$(KELVANE_WERROR); \
+	elif ! grep -qx 'KELVANE_WERROR:BOOL=$(KELVANE_WERROR)' $(BUILD_DIR)/CMakeCache.txt; then \
+		cmake $(BUILD_DIR) -DKELVANE_WERROR=$(KELVANE_WERROR); \
+	fi
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -28,7 +35,8 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_i
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 test-sanitize: setup
-	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_SANITIZE=ON -DKELVANE_BUILD_BENCH=OFF
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_SANITIZE=ON -DKELVANE_BUILD_BENCH=OFF \
+		-DKELVANE_WERROR=$(KELVANE_WERROR)
 	$(SANITIZE_ENV) cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
 
@@ -41,7 +49,7 @@ FUZZ_TARGETS = fuzz_text_ops fuzz_engine
 
 fuzz: setup
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_FUZZ=ON \
-		-DKELVANE_BUILD_TESTS=OFF -DKELVANE_BUILD_BENCH=OFF
+		-DKELVANE_BUILD_TESTS=OFF -DKELVANE_BUILD_BENCH=OFF -DKELVANE_WERROR=$(KELVANE_WERROR)
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(FUZZ_TARGETS)
 	@mkdir -p $(FUZZ_DIR)/artifacts
 	@set -e; for target in $(FUZZ_TARGETS); do \

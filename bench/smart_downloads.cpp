@@ -42,7 +42,10 @@ private:
     PictureSizes& measured_;
 };
 
-std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string two_digits(int n) {
+    std::string digits = std::to_string(n);
+    return n < 10 ? "0" + digits : digits;
+}
 
 struct Outcome {
     double millis = 0;
