@@ -62,8 +62,20 @@ fuzz: setup
 		grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' $(FUZZ_DIR)/$$target.log; \
 	done
 
-package: build
-	cd $(BUILD_DIR) && cpack -G DEB
+# The Debian package is built the way Debian builds its packages: in its own
+# folder, with no CMake build type, and with the compiler and linker flags of
+# dpkg-buildflags with every hardening feature on (fortified functions, stack
+# protector, format-security errors, PIE, full RELRO).
+PACKAGE_DIR ?= build-deb
+PACKAGE_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+
+package: setup
+	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=None \
+		-DCMAKE_CXX_FLAGS="$$($(PACKAGE_FLAGS) CPPFLAGS) $$($(PACKAGE_FLAGS) CXXFLAGS)" \
+		-DCMAKE_EXE_LINKER_FLAGS="$$($(PACKAGE_FLAGS) LDFLAGS)" \
+		-DKELVANE_WERROR=$(KELVANE_WERROR) -DKELVANE_BUILD_TESTS=OFF -DKELVANE_BUILD_BENCH=OFF
+	cmake --build $(PACKAGE_DIR) -j $(JOBS)
+	cd $(PACKAGE_DIR) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD_DIR)
