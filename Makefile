@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 # ON makes compiler warnings errors in our code (.ci/run sets it); off, they are only shown.
 KELVANE_WERROR ?= OFF
 
-.PHONY: run test test-sanitize fuzz setup configure build package clean
+.PHONY: run test test-clang test-sanitize fuzz setup configure build package clean
 
 setup:
 	@scripts/ensure-packages.sh
@@ -26,6 +26,16 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The test suite once more, built by clang++ in Release: another compiler's
+# warnings and optimiser.
+CLANG_DIR ?= build-clang
+
+test-clang: setup
+	cmake -S . -B $(CLANG_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release \
+		-DKELVANE_WERROR=$(KELVANE_WERROR) -DKELVANE_BUILD_BENCH=OFF
+	cmake --build $(CLANG_DIR) -j $(JOBS)
+	cd $(CLANG_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # The whole suite under AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer.
 # Leaks inside system libraries are suppressed in scripts/lsan.supp, never our own.
