@@ -2,14 +2,21 @@
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
+# ON makes compiler warnings errors in our code (.ci/run sets it); off, they are only shown.
+KELVANE_WERROR ?= OFF
 
-.PHONY: run test test-sanitize fuzz setup configure build package clean windows package-windows
+.PHONY: run test test-clang test-sanitize fuzz setup configure build package clean windows package-windows
 
 setup:
 	@scripts/ensure-packages.sh
 
+# Configures once; again only when KELVANE_WERROR differs from the build folder's setting.
 configure: setup
-	@test -f $(BUILD_DIR)/CMakeCache.txt || cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	@if [ ! -f $(BUILD_DIR)/CMakeCache.txt ]; then \
+		cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DKELVANE_WERROR=$(KELVANE_WERROR); \
+	elif ! grep -qx 'KELVANE_WERROR:BOOL=$(KELVANE_WERROR)' $(BUILD_DIR)/CMakeCache.txt; then \
+		cmake $(BUILD_DIR) -DKELVANE_WERROR=$(KELVANE_WERROR); \
+	fi
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -20,6 +27,16 @@ run: build
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# The test suite once more, built by clang++ in Release: another compiler's
+# warnings and optimiser.
+CLANG_DIR ?= build-clang
+
+test-clang: setup
+	cmake -S . -B $(CLANG_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Release \
+		-DKELVANE_WERROR=$(KELVANE_WERROR) -DKELVANE_BUILD_BENCH=OFF
+	cmake --build $(CLANG_DIR) -j $(JOBS)
+	cd $(CLANG_DIR) && ctest --output-on-failure -j $(JOBS)
+
 # The whole suite under AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer.
 # Leaks inside system libraries are suppressed in scripts/lsan.supp, never our own.
 SANITIZE_DIR ?= build-asan
@@ -28,7 +45,8 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_i
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 test-sanitize: setup
-	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_SANITIZE=ON -DKELVANE_BUILD_BENCH=OFF
+	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_SANITIZE=ON -DKELVANE_BUILD_BENCH=OFF \
+		-DKELVANE_WERROR=$(KELVANE_WERROR)
 	$(SANITIZE_ENV) cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
 
@@ -41,7 +59,7 @@ FUZZ_TARGETS = fuzz_text_ops fuzz_engine
 
 fuzz: setup
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_FUZZ=ON \
-		-DKELVANE_BUILD_TESTS=OFF -DKELVANE_BUILD_BENCH=OFF
+		-DKELVANE_BUILD_TESTS=OFF -DKELVANE_BUILD_BENCH=OFF -DKELVANE_WERROR=$(KELVANE_WERROR)
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(FUZZ_TARGETS)
 	@mkdir -p $(FUZZ_DIR)/artifacts
 	@set -e; for target in $(FUZZ_TARGETS); do \
@@ -54,8 +72,20 @@ fuzz: setup
 		grep -E '^(Done|stat::number_of_executed_units|stat::new_units_added)' $(FUZZ_DIR)/$$target.log; \
 	done
 
-package: build
-	cd $(BUILD_DIR) && cpack -G DEB
+# The Debian package is built the way Debian builds its packages: in its own
+# folder, with no CMake build type, and with the compiler and linker flags of
+# dpkg-buildflags with every hardening feature on (fortified functions, stack
+# protector, format-security errors, PIE, full RELRO).
+PACKAGE_DIR ?= build-deb
+PACKAGE_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+
+package: setup
+	cmake -S . -B $(PACKAGE_DIR) -DCMAKE_BUILD_TYPE=None \
+		-DCMAKE_CXX_FLAGS="$$($(PACKAGE_FLAGS) CPPFLAGS) $$($(PACKAGE_FLAGS) CXXFLAGS)" \
+		-DCMAKE_EXE_LINKER_FLAGS="$$($(PACKAGE_FLAGS) LDFLAGS)" \
+		-DKELVANE_WERROR=$(KELVANE_WERROR) -DKELVANE_BUILD_TESTS=OFF -DKELVANE_BUILD_BENCH=OFF
+	cmake --build $(PACKAGE_DIR) -j $(JOBS)
+	cd $(PACKAGE_DIR) && cpack -G DEB
 
 # Windows: cross-built with the MinGW-w64 toolchain in $(WINTC) into $(WIN_DIR);
 # $(WIN_DIR)/dist holds kelvane.exe with every DLL it needs.

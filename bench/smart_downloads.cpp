@@ -31,7 +31,10 @@ constexpr int kRounds = 3;
 // The real measurements with one transfer at a time: one link after another.
 MeasuredPictureSizes one_after_another() { return MeasuredPictureSizes({}, 1); }
 
-std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string two_digits(int n) {
+    std::string digits = std::to_string(n);
+    return n < 10 ? "0" + digits : digits;
+}
 
 struct Outcome {
     double millis = 0;

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Checks the Debian package: its files, desktop entry, icons, control fields
-# and dependencies.
+# Checks the Debian package: its files, desktop entry, icons, control fields,
+# dependencies, copyright and changelog, its AppStream metadata
+# (appstreamcli validate) and what lintian says of it.
 #
 #   packaging/check-package.sh              build it with `make package`, then check
 #   packaging/check-package.sh FILE.deb     check an existing package
 #
-# BUILD_DIR (default build) is where `make package` builds and writes the .deb.
+# PACKAGE_DIR (default build-deb) is where `make package` builds and writes the .deb.
 # Exits non-zero, naming every problem found, when anything is missing.
 set -euo pipefail
 
@@ -19,9 +20,9 @@ fi
 if [ $# -eq 1 ]; then
     deb=$1
 else
-    build_dir=${BUILD_DIR:-build}
+    build_dir=${PACKAGE_DIR:-build-deb}
     case "$build_dir" in /*) ;; *) build_dir=$root/$build_dir ;; esac
-    make -C "$root" package BUILD_DIR="$build_dir"
+    make -C "$root" package PACKAGE_DIR="$build_dir"
     # The package just written is the newest one.
     deb=$(ls -t "$build_dir"/kelvane_*.deb 2>/dev/null | head -n 1 || true)
     if [ -z "$deb" ]; then
@@ -100,8 +101,12 @@ bin=usr/bin/kelvane
 desktop=usr/share/applications/kelvane.desktop
 svg=usr/share/icons/hicolor/scalable/apps/kelvane.svg
 png=usr/share/icons/hicolor/64x64/apps/kelvane.png
+metainfo=usr/share/metainfo/org.example.kelvane.metainfo.xml
+copyright=usr/share/doc/kelvane/copyright
+changelog=usr/share/doc/kelvane/changelog.gz
+manual=usr/share/man/man1/kelvane.1.gz
 
-for path in "$bin" "$desktop" "$svg" "$png"; do
+for path in "$bin" "$desktop" "$svg" "$png" "$metainfo" "$copyright" "$changelog" "$manual"; do
     grep -Eq "^-[^ ]* .* \./$path\$" <<<"$contents" || fail "package holds no file /$path"
 done
 
@@ -149,6 +154,57 @@ if [ -f "$work/root/$png" ]; then
         width=$((16#$(od -An -tx1 -j16 -N4 "$work/root/$png" | tr -d ' \n')))
         height=$((16#$(od -An -tx1 -j20 -N4 "$work/root/$png" | tr -d ' \n')))
         [ "$width" -eq 64 ] && [ "$height" -eq 64 ] || fail "/$png is ${width}x${height}, expected 64x64"
+    fi
+fi
+
+# The copyright file in Debian's machine-readable format, naming our licence.
+if [ -f "$work/root/$copyright" ]; then
+    head -n 1 "$work/root/$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+        || fail "/$copyright is not in the machine-readable format (no Format: line first)"
+    grep -qx 'License: MIT' "$work/root/$copyright" || fail "/$copyright names no 'License: MIT'"
+fi
+
+version=$(field Version)
+if [ -f "$work/root/$changelog" ]; then
+    if ! gzip -dc "$work/root/$changelog" >"$work/changelog" 2>/dev/null; then
+        fail "/$changelog is not gzip data"
+    else
+        top=$(dpkg-parsechangelog -l "$work/changelog" -S Version 2>/dev/null || true)
+        [ "$top" = "$version" ] || fail "/$changelog starts at version '$top', the package is '$version'"
+    fi
+fi
+
+# ---- AppStream metadata --------------------------------------------------
+
+if [ -f "$work/root/$metainfo" ]; then
+    if ! command -v appstreamcli >/dev/null 2>&1; then
+        fail "appstreamcli is not installed (Debian package appstream): cannot validate /$metainfo"
+    elif ! appstreamcli validate --no-net --explain "$work/root/$metainfo" >"$work/appstream.log" 2>&1; then
+        fail "appstreamcli validate rejects /$metainfo:"
+        sed 's/^/    /' "$work/appstream.log" >&2
+    else
+        echo "check-package: appstreamcli validate: $(tail -n 1 "$work/appstream.log")"
+    fi
+    # The newest release listed first must be the packaged one.
+    release=$(grep -o '<release [^>]*version="[^"]*"' "$work/root/$metainfo" | head -n 1 | sed 's/.*version="\([^"]*\)"/\1/')
+    [ "$release" = "$version" ] || fail "/$metainfo lists release '$release' first, the package is '$version'"
+fi
+
+# ---- lintian -------------------------------------------------------------
+
+# No errors and no warnings. A warning kept on purpose would need an override,
+# with its reason, carried by the package; such overrides are listed.
+if ! command -v lintian >/dev/null 2>&1; then
+    fail "lintian is not installed (Debian package lintian)"
+else
+    lintian_status=0
+    lintian --fail-on error,warning --show-overrides "$deb" >"$work/lintian.log" 2>&1 || lintian_status=$?
+    if [ "$lintian_status" -ne 0 ]; then
+        fail "lintian reports errors or warnings (exit $lintian_status):"
+        sed 's/^/    /' "$work/lintian.log" >&2
+    else
+        echo "check-package: lintian: no errors, no warnings"
+        grep '^O: ' "$work/lintian.log" | sed 's/^/    kept: /' || true
     fi
 fi
 

@@ -251,7 +251,7 @@ TEST(SplitText, MembersDelimitersAndLimits) {
 TEST(SplitText, RejoinedMembersGiveBackTheText) {
     // Words hold ASCII and double-byte characters (some with ASCII second
     // bytes) but no delimiter byte.
-    static const char* const characters[] = {"a", "Z", "7", "\xB0\xA1", "\x81\x61", "\xFE\x40", "\x80" "b"};
+    static const char* const characters[] = {"a", "Z", "7", "\xB0\xA1", "\x81\x61", "\xFE\x40", "\x80\x62"};
     static const char* const delimiters[] = {"\r\n", ",", "|"};
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> word_count(1, 6);

@@ -35,7 +35,10 @@ const char* const kDone = "替换完成并已复制...";
 
 std::size_t picture_size(int n) { return 20'000 + (static_cast<std::size_t>(n) * 7'919) % 280'000; }
 
-std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+std::string two_digits(int n) {
+    std::string digits = std::to_string(n);
+    return n < 10 ? "0" + digits : digits;
+}
 
 // "/p<n>.jpg" serves picture n.
 std::optional<std::string> picture_bodies(std::string_view target) {
