@@ -139,9 +139,12 @@ const std::vector<FailureCase> kFailureCases = {
      .bad_server = [](RawConnection& c) { c.hold(); },
      .files = kThreeFiles, .srcs = kThreeSrcs, .lines = {"s1200-a", "bad", "s5600-c"},
      .want_srcs = {"s1200-a", "images/page_02.jpg", "s5600-c"}, .want_link_box = {"bad"}, .want_pane1 = kOneAndOne},
+    // A length that pairs with a local picture is taken from the head alone
+    // (the body is not needed); this one pairs with none, so the body is read
+    // and found short.
     {.name = "CutOffBody",
      .bad_server = [](RawConnection& c) {
-         c.send("HTTP/1.0 200 OK\r\nContent-Length: 3400\r\n\r\n" + sample_bytes(1000));
+         c.send("HTTP/1.0 200 OK\r\nContent-Length: 4000\r\n\r\n" + sample_bytes(1000));
          c.abort_on_close();
      },
      .files = kThreeFiles, .srcs = kThreeSrcs, .lines = {"s1200-a", "bad", "s5600-c"},
