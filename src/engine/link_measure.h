@@ -6,6 +6,10 @@
 
 namespace kelvane {
 
+// The picture space stores some uploads this many bytes smaller than the
+// file: a download this much smaller than a local picture pairs with it.
+inline constexpr std::int64_t kUploadSizeFallback = 942;
+
 enum class DownloadFailure {
     none,
     not_a_link,          // not an http or https address

@@ -15,10 +15,6 @@
 namespace kelvane {
 namespace {
 
-// An upload this many bytes smaller than its local file pairs with it: the
-// picture space strips that much from every upload.
-constexpr std::int64_t kSizeFallback = 942;
-
 // The first picture still without a link whose local size is `size`.
 std::optional<std::size_t> free_picture_of_size(const LocalPictures& local, const std::vector<PictureAccount>& pictures,
                                                 std::int64_t size) {
@@ -107,13 +103,13 @@ ReplaceResult pair_by_size(const LocalPictures& local, const TextArray& lines, c
         std::optional<std::size_t> picture = free_picture_of_size(local, result.pictures, size);
         if (!picture) {
             pairing = Pairing::by_fallback;
-            picture = free_picture_of_size(local, result.pictures, size + kSizeFallback);
+            picture = free_picture_of_size(local, result.pictures, size + kUploadSizeFallback);
         }
         if (picture) {
             result.pictures[*picture].link = lines[j];
             result.pictures[*picture].pairing = pairing;
             account.picture = picture;
-        } else if (any_picture_of_size(local, size) || any_picture_of_size(local, size + kSizeFallback)) {
+        } else if (any_picture_of_size(local, size) || any_picture_of_size(local, size + kUploadSizeFallback)) {
             account.unused = LinkUnused::size_taken;
         } else {
             account.unused = LinkUnused::no_picture_of_size;

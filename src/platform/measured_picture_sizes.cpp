@@ -7,13 +7,6 @@
 #include "text/text_ops.h"
 
 namespace kelvane {
-namespace {
-
-// Smart mode pairs a download with a file of its size, else with one this
-// much larger (pair_by_size in engine/replace_command.h).
-constexpr std::int64_t kFallbackDifference = 942;
-
-}  // namespace
 
 std::int64_t MeasuredPictureSizes::local_size(const Text& path) { return bytes_length(read_file(path)); }
 
@@ -29,7 +22,7 @@ std::optional<std::vector<LinkMeasure>> MeasuredPictureSizes::measure_links(
     std::sort(wanted.begin(), wanted.end());
     const LengthSuffices pairs_by_length = [&wanted](std::int64_t announced) {
         return std::binary_search(wanted.begin(), wanted.end(), announced) ||
-               std::binary_search(wanted.begin(), wanted.end(), announced + kFallbackDifference);
+               std::binary_search(wanted.begin(), wanted.end(), announced + kUploadSizeFallback);
     };
     return measure_links_concurrently(links, options, max_transfers_,
                                       wanted.empty() ? LengthSuffices() : pairs_by_length, progress);
