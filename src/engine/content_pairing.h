@@ -15,9 +15,12 @@
 namespace kelvane {
 
 // A download and a picture whose prints differ by less than this can show the
-// same picture. Re-encoded copies (JPEG quality 95 to 60, PNG, 8-bit palette,
-// WebP, shrunk) stay below 2.1; distinct slices of one design stay above 7.7
-// (bench/print_threshold prints the figures).
+// same picture. Measured on slices of synthetic designs (bench/print_threshold):
+// re-encoded copies (JPEG quality 95 to 60, PNG, 8-bit palette, WebP, BMP)
+// stay below 2.0, copies also shrunk below 3.6 (99% of all below 1.9);
+// distinct slices whose sizes can match stay above 4.9 (99% above 25).
+// Thin bands cut from one smooth gradient can come closer; the margin
+// below leaves those uncertain when both are candidates.
 inline constexpr double kContentThreshold = 4.0;
 // A second candidate less than this farther than the best one, and not the
 // same picture as it, makes the choice uncertain.
@@ -49,8 +52,8 @@ struct ContentPairing {
 // pairs). A candidate pair has sizes that can match and a distance below
 // kContentThreshold; the closest candidates pair first, each only when no
 // other free candidate of its picture or link comes within kContentMargin
-// of it, unless that one is the same picture. Pairing one may settle
-// another, so the rounds go on until none pairs.
+// of it, unless that one is the same picture. What pairs is out of the way
+// of farther candidates; free candidates left at the end are uncertain.
 ContentPairing pair_by_content(const std::vector<std::optional<PicturePrint>>& pictures,
                                const std::vector<std::optional<PicturePrint>>& links);
 
