@@ -1,6 +1,9 @@
 #include "engine/content_pairing.h"
 
 #include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
 #include <tuple>
 
 namespace kelvane {
@@ -71,16 +74,13 @@ ContentPairing pair_by_content(const std::vector<std::optional<PicturePrint>>& p
         return true;
     };
 
+    // A pair takes both out of the others' way: closer pairs go first.
     ContentPairing result;
-    for (bool paired = true; paired;) {
-        paired = false;
-        for (const Candidate& c : candidates) {
-            if (!free(c) || !clear(c)) continue;
-            picture_taken[c.picture] = true;
-            link_taken[c.link] = true;
-            result.pairs.push_back({c.picture, c.link, c.distance});
-            paired = true;
-        }
+    for (const Candidate& c : candidates) {
+        if (!free(c) || !clear(c)) continue;
+        picture_taken[c.picture] = true;
+        link_taken[c.link] = true;
+        result.pairs.push_back({c.picture, c.link, c.distance});
     }
     // What is left free with a candidate was too close to call.
     std::vector<bool> uncertain_picture(pictures.size(), false);
@@ -111,16 +111,30 @@ void pair_remaining_by_content(const LocalPictures& local, PictureSizes& sizes, 
     if (link_prints.empty()) return;
 
     std::vector<std::size_t> picture_index;
-    std::vector<std::optional<PicturePrint>> picture_prints;
     for (std::size_t i = 0; i < result.pictures.size(); ++i) {
-        const PictureAccount& picture = result.pictures[i];
-        if (picture.link || i >= local.sizes.size() || local.sizes[i] <= 0) continue;
-        std::optional<PicturePrint> print = sizes.local_print(picture.local_path);
-        if (!print) continue;
-        picture_index.push_back(i);
-        picture_prints.push_back(std::move(print));
+        if (!result.pictures[i].link && i < local.sizes.size() && local.sizes[i] > 0) picture_index.push_back(i);
     }
-    if (picture_prints.empty()) return;
+    if (picture_index.empty()) return;
+    std::vector<std::optional<PicturePrint>> picture_prints(picture_index.size());
+    // Decoding is most of the work: a few files at a time.
+    std::atomic<std::size_t> next{0};
+    const auto decode = [&] {
+        for (std::size_t k; (k = next.fetch_add(1)) < picture_index.size();) {
+            picture_prints[k] = sizes.local_print(result.pictures[picture_index[k]].local_path);
+        }
+    };
+    std::vector<std::thread> threads;
+    const std::size_t workers = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()),
+                                                       picture_index.size());
+    for (std::size_t t = 1; t < workers; ++t) {
+        try {
+            threads.emplace_back(decode);
+        } catch (const std::system_error&) {
+            break;  // the threads started so far, and this one, take every file
+        }
+    }
+    decode();
+    for (std::thread& thread : threads) thread.join();
 
     const ContentPairing pairing = pair_by_content(picture_prints, link_prints);
     if (pairing.pairs.empty() && pairing.uncertain_links.empty()) return;

@@ -38,7 +38,8 @@ public:
 
     // What the local file `path` shows; nothing when it is missing or does
     // not decode, and from implementations that cannot decode pictures.
-    // Asked only for pictures no download matched by size.
+    // Asked only for pictures no download matched by size, from several
+    // threads at once.
     virtual std::optional<PicturePrint> local_print(const Text& /*path*/) { return std::nullopt; }
 };
 

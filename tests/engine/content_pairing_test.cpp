@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -23,6 +24,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
 using testing::FakePictureSizes;
 
 // A print of `width` x `height` pixels with cells drawn from `seed`, all
@@ -200,10 +202,11 @@ TEST(SizesCanMatch, SameOrUniformlySmaller) {
     EXPECT_FALSE(sizes_can_match(750, 400, 0, 0));
 }
 
-// Local files and downloads with prints, counting the local files decoded.
+// Local files and downloads with prints, recording the local files decoded.
 class PrintingPictureSizes : public FakePictureSizes {
 public:
     std::optional<PicturePrint> local_print(const Text& path) override {
+        const std::lock_guard lock(asked_mutex_);
         local_prints_asked.push_back(path);
         const auto it = local_prints.find(path.bytes());
         if (it == local_prints.end()) return std::nullopt;
@@ -211,6 +214,9 @@ public:
     }
     std::map<std::string, PicturePrint> local_prints;
     std::vector<Text> local_prints_asked;
+
+private:
+    std::mutex asked_mutex_;
 };
 
 const char* const kPicturePath = "D:\\work\\images\\page_01.jpg";
@@ -270,7 +276,7 @@ TEST(PairRemainingByContent, PairsReencodedUploadsAndSaysSo) {
     // Picture 1 pairs by size; 2 and 3 were re-encoded, and their links come in reverse.
     const SmartRun got = run(sizes, 3, {ok(1000), ok(2900, changed(print(750, 400, 3), 1.2)), ok(1800, changed(kB, 0.8))});
     // Only the pictures the size rules left are decoded.
-    EXPECT_THAT(sizes.local_prints_asked, ElementsAre(Text(path(2)), Text(path(3))));
+    EXPECT_THAT(sizes.local_prints_asked, UnorderedElementsAre(Text(path(2)), Text(path(3))));
     EXPECT_EQ(got.result.code, Text("<img src=\"http://h/0.jpg\">\r\n<img src=\"http://h/2.jpg\">\r\n"
                                     "<img src=\"http://h/1.jpg\">\r\n"));
     EXPECT_EQ(got.result.links, Text());
