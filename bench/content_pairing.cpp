@@ -102,9 +102,10 @@ Figures spawn(const char* self, const std::string& how, const std::filesystem::p
 int main(int argc, char** argv) {
     ::setenv("no_proxy", "127.0.0.1", 1);
     ::setenv("NO_PROXY", "127.0.0.1", 1);
-    if (argc == 5 && std::string(argv[1]) == "--run") return run_child(argv[2], argv[3], std::atoi(argv[4]));
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const QGuiApplication app(argc, argv);  // for drawing the design
+    // As in the program: Qt set up before pictures are decoded or drawn.
+    const QGuiApplication app(argc, argv);
+    if (argc == 5 && std::string(argv[1]) == "--run") return run_child(argv[2], argv[3], std::atoi(argv[4]));
 
     std::string pattern = (std::filesystem::temp_directory_path() / "kelvane-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) return 1;

@@ -21,11 +21,15 @@ struct PicturePrint {
     bool operator==(const PicturePrint&) const = default;
 };
 
-// The print of `width` x `height` pixels of 8-bit red, green, blue, alpha,
-// each row `stride` bytes after the previous one. Each cell averages the
+// The order of the four bytes of a pixel.
+enum class PixelOrder { rgba, bgra };
+
+// The print of `width` x `height` pixels of four bytes, red, green, blue and
+// alpha in `order`, each row `stride` bytes after the previous one. Each cell averages the
 // pixels under it, weighted by how much of each pixel it covers, so a
 // uniformly scaled copy of a picture gives nearly the same cells.
-PicturePrint print_of_rgba(int width, int height, const std::uint8_t* rgba, std::size_t stride);
+PicturePrint print_of_pixels(int width, int height, const std::uint8_t* pixels, std::size_t stride,
+                             PixelOrder order = PixelOrder::rgba);
 
 // How much two prints' cells differ: the mean absolute difference of their
 // colour values, 0 (the same) to 255. Pixel sizes play no part.

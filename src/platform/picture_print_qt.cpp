@@ -3,9 +3,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
-#include <QImageIOHandler>
 #include <QImageReader>
-#include <QSize>
 
 #include <algorithm>
 #include <array>
@@ -82,19 +80,21 @@ const char* reader_format(Format format) {
     return "";
 }
 
-// A JPEG or WebP decodes far faster at a fraction of its size, and a print
-// needs only a few pixels per cell: at least this many along the shorter side.
-constexpr int kMinDecodedSide = 64;
-
-bool decodes_scaled(Format format) { return format == Format::jpeg || format == Format::webp; }
-
 }  // namespace
 
 std::optional<PicturePrint> print_of_image(const QImage& image) {
     if (image.isNull()) return std::nullopt;
+    // 32-bit pixels are blue, green, red, alpha in memory on little-endian
+    // machines, as the JPEG reader gives them: read without a conversion.
+    if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN &&
+        (image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32)) {
+        return print_of_pixels(image.width(), image.height(), image.constBits(),
+                               static_cast<std::size_t>(image.bytesPerLine()), PixelOrder::bgra);
+    }
     const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
     if (rgba.isNull()) return std::nullopt;
-    return print_of_rgba(rgba.width(), rgba.height(), rgba.constBits(), static_cast<std::size_t>(rgba.bytesPerLine()));
+    return print_of_pixels(rgba.width(), rgba.height(), rgba.constBits(), static_cast<std::size_t>(rgba.bytesPerLine()),
+                           PixelOrder::rgba);
 }
 
 std::optional<PicturePrint> print_of_bytes(std::string_view bytes) {
@@ -109,26 +109,9 @@ std::optional<PicturePrint> print_of_bytes(std::string_view bytes) {
     reader.setDecideFormatFromContent(false);
     // As a browser shows it: turned by its orientation tag.
     reader.setAutoTransform(true);
-    // The size as shown, turned by its orientation tag.
-    QSize size = reader.size();
-    if (!size.isValid()) return std::nullopt;
-    if (decodes_scaled(format)) {
-        // 1/2, 1/4, 1/8: the scales a JPEG decoder gives exactly, from its block averages.
-        int factor = 8;
-        while (factor > 1 && std::min(size.width(), size.height()) / factor < kMinDecodedSide) factor /= 2;
-        if (factor > 1) {
-            // Rounded down, so that the reader's whole-number ratio is `factor` itself.
-            reader.setScaledSize(QSize(size.width() / factor, size.height() / factor));
-        }
-    }
-    if (reader.transformation() & QImageIOHandler::TransformationRotate90) size.transpose();
     QImage image;
     if (!reader.read(&image)) return std::nullopt;
-    std::optional<PicturePrint> print = print_of_image(image);
-    if (!print) return std::nullopt;
-    print->width = size.width();
-    print->height = size.height();
-    return print;
+    return print_of_image(image);
 }
 
 std::optional<PicturePrint> print_of_file(const Text& path) {

@@ -1,7 +1,8 @@
 #pragma once
 // Picture prints of encoded pictures, decoded with Qt's image readers: JPEG,
 // PNG, GIF, BMP and WebP (the last through qt6-image-formats-plugins).
-// Safe to call from several threads at once.
+// Safe to call from several threads at once once the application object
+// exists (the image readers are plugins it finds).
 
 #include <optional>
 #include <string_view>

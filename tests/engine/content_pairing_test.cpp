@@ -140,7 +140,7 @@ std::vector<std::uint8_t> pixels(int width, int height, Colour colour) {
     return rgba;
 }
 
-TEST(PrintOfRgba, AveragesCellsAndKeepsUnderUniformScaling) {
+TEST(PrintOfPixels, AveragesCellsAndKeepsUnderUniformScaling) {
     // Left half red, right half blue, a black stripe one pixel high in row 10 of 32.
     const auto design = [](int width, int height) {
         return pixels(width, height, [=](int x, int y) -> std::array<std::uint8_t, 4> {
@@ -150,7 +150,7 @@ TEST(PrintOfRgba, AveragesCellsAndKeepsUnderUniformScaling) {
         });
     };
     const std::vector<std::uint8_t> big = design(64, 32);
-    const PicturePrint p = print_of_rgba(64, 32, big.data(), 64 * 4);
+    const PicturePrint p = print_of_pixels(64, 32, big.data(), 64 * 4);
     EXPECT_EQ(p.width, 64);
     EXPECT_EQ(p.height, 32);
     // Cell (row 0, column 0) is red; (row 5, column 15) half stripe, half blue.
@@ -161,26 +161,30 @@ TEST(PrintOfRgba, AveragesCellsAndKeepsUnderUniformScaling) {
     // Half the size, the stripe averaged into its row: the same cells.
     std::vector<std::uint8_t> half = design(32, 16);
     for (int x = 0; x < 32; ++x) half[(5 * 32 + x) * 4 + (x < 16 ? 0 : 2)] = 100;
-    EXPECT_EQ(print_distance(print_of_rgba(32, 16, half.data(), 32 * 4), p), 0.0);
+    EXPECT_EQ(print_distance(print_of_pixels(32, 16, half.data(), 32 * 4), p), 0.0);
 
     // Fewer pixels than cells: each pixel covers several cells whole.
     const std::vector<std::uint8_t> thin = pixels(3, 2, [](int x, int y) -> std::array<std::uint8_t, 4> {
         return {static_cast<std::uint8_t>(x * 100), static_cast<std::uint8_t>(y * 100), 0, 255};
     });
-    const PicturePrint small = print_of_rgba(3, 2, thin.data(), 3 * 4);
+    const PicturePrint small = print_of_pixels(3, 2, thin.data(), 3 * 4);
     EXPECT_EQ(small.cells[(15 * 16 + 15) * 3], 200);
     EXPECT_EQ(small.cells[(15 * 16 + 15) * 3 + 1], 100);
 }
 
-TEST(PrintOfRgba, ShowsTransparencyAsWhiteAndReadsEachRowFromItsStride) {
+TEST(PrintOfPixels, ShowsTransparencyAsWhiteAndReadsEachRowFromItsStride) {
     // Two rows of two pixels, each row padded to 12 bytes.
     const std::vector<std::uint8_t> rgba = {0, 0, 0, 0,   0, 0, 0, 128, 99, 99, 99, 99,
                                             0, 0, 0, 255, 0, 0, 0, 0,   99, 99, 99, 99};
-    const PicturePrint p = print_of_rgba(2, 2, rgba.data(), 12);
+    const PicturePrint p = print_of_pixels(2, 2, rgba.data(), 12);
     EXPECT_EQ(p.cells[0], 255);                 // fully transparent
     EXPECT_EQ(p.cells[15 * 3], 127);            // half transparent black
     EXPECT_EQ(p.cells[(15 * 16) * 3], 0);       // opaque black
     EXPECT_EQ(p.cells[(15 * 16 + 15) * 3], 255);
+
+    const std::vector<std::uint8_t> one = {10, 20, 30, 255};
+    const PicturePrint bgra = print_of_pixels(1, 1, one.data(), 4, PixelOrder::bgra);
+    EXPECT_THAT(std::vector<int>(bgra.cells.begin(), bgra.cells.begin() + 3), ElementsAre(30, 20, 10));
 }
 
 TEST(NeedsPrint, OnlyDownloadsNoLocalSizePairsWith) {
