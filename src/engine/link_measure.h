@@ -3,6 +3,9 @@
 // why the download is not a picture's.
 
 #include <cstdint>
+#include <optional>
+
+#include "engine/picture_print.h"
 
 namespace kelvane {
 
@@ -28,6 +31,9 @@ struct LinkMeasure {
     std::int64_t size = 0;  // bytes of the body; 0 when the download failed
     DownloadFailure failure = DownloadFailure::none;
     long http_status = 0;   // the last response's status, 0 when none came
+    // What the download shows; only for a download that went fine and whose
+    // size pairs with no local picture, and only when it decodes.
+    std::optional<PicturePrint> print = {};
 
     bool ok() const { return failure == DownloadFailure::none; }
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/link_measure.h"
+#include "engine/picture_print.h"
 #include "text/text.h"
 
 namespace kelvane {
@@ -34,6 +35,12 @@ public:
                                                                   const std::vector<std::int64_t>& local_sizes,
                                                                   const Progress& progress,
                                                                   const std::atomic<bool>& cancel) = 0;
+
+    // What the local file `path` shows; nothing when it is missing or does
+    // not decode, and from implementations that cannot decode pictures.
+    // Asked only for pictures no download matched by size, from several
+    // threads at once.
+    virtual std::optional<PicturePrint> local_print(const Text& /*path*/) { return std::nullopt; }
 };
 
 }  // namespace kelvane

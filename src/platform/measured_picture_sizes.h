@@ -26,6 +26,8 @@ public:
                                                           const std::vector<std::int64_t>& local_sizes,
                                                           const Progress& progress,
                                                           const std::atomic<bool>& cancel) override;
+    // Defined in picture_print_qt.cpp.
+    std::optional<PicturePrint> local_print(const Text& path) override;
 
 private:
     HttpOptions http_options_;

@@ -1,0 +1,66 @@
+#pragma once
+// Smart mode's last step: pictures and links the size rules left apart are
+// paired by what they show, when the picture space re-encoded the uploads.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/picture_print.h"
+#include "engine/picture_sizes.h"
+#include "engine/replace_command.h"
+#include "engine/replace_result.h"
+
+namespace kelvane {
+
+// A download and a picture whose prints differ by less than this can show the
+// same picture. Measured on slices of synthetic designs (bench/print_threshold):
+// re-encoded copies (JPEG quality 95 to 60, PNG, 8-bit palette, WebP, BMP)
+// stay below 2.0, copies also shrunk below 3.6 (99% of all below 1.9);
+// distinct slices whose sizes can match stay above 4.9 (99% above 25).
+// Thin bands cut from one smooth gradient can come closer; the margin
+// below leaves those uncertain when both are candidates.
+inline constexpr double kContentThreshold = 4.0;
+// A second candidate less than this farther than the best one, and not the
+// same picture as it, makes the choice uncertain.
+inline constexpr double kContentMargin = 2.0;
+// Two pictures of equal pixel size whose prints differ by no more than this
+// are the same picture (blank slices of one colour): either pairing is right.
+inline constexpr double kSamePicture = 0.5;
+
+// A picture space stores an upload this many bytes smaller than its file.
+inline constexpr std::int64_t kUploadSizeDifference = 942;
+
+// True when a download of `size` bytes pairs with no local picture by size,
+// neither exactly nor 942 bytes smaller: only then is its print worth taking.
+bool needs_print(std::int64_t size, const std::vector<std::int64_t>& local_sizes);
+
+struct ContentPairing {
+    struct Pair {
+        std::size_t picture;  // index into the pictures given
+        std::size_t link;     // index into the links given
+        double distance;
+    };
+    std::vector<Pair> pairs;
+    // Left apart because several candidates looked alike; ascending.
+    std::vector<std::size_t> uncertain_pictures;
+    std::vector<std::size_t> uncertain_links;
+};
+
+// Pairs pictures and links by their prints (none: does not decode, never
+// pairs). A candidate pair has sizes that can match and a distance below
+// kContentThreshold; the closest candidates pair first, each only when no
+// other free candidate of its picture or link comes within kContentMargin
+// of it, unless that one is the same picture. What pairs is out of the way
+// of farther candidates; free candidates left at the end are uncertain.
+ContentPairing pair_by_content(const std::vector<std::optional<PicturePrint>>& pictures,
+                               const std::vector<std::optional<PicturePrint>>& links);
+
+// After pair_by_size: pairs the pictures still without a link with the links
+// that matched no picture's size and have a print, by content, and finishes
+// the result again when any changed. Local files are decoded only when some
+// such link has a print. A result with nothing left to pair stays as it is.
+void pair_remaining_by_content(const LocalPictures& local, PictureSizes& sizes, ReplaceResult& result);
+
+}  // namespace kelvane

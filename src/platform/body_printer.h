@@ -1,0 +1,45 @@
+#pragma once
+// Takes the body of one download as it streams in and gives its picture
+// print at the end, only when the download's size pairs with no local
+// picture: a body whose size pairs is dropped without decoding. One per
+// download, used on that download's thread.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/link_measure.h"
+#include "engine/picture_print.h"
+
+namespace kelvane {
+
+class BodyPrinter {
+public:
+    // Bodies longer than this are not decoded.
+    static constexpr std::size_t kMaxBody = 64 * 1024 * 1024;
+
+    // `local_sizes` are the run's local picture sizes; they must outlive the printer.
+    explicit BodyPrinter(const std::vector<std::int64_t>& local_sizes) : local_sizes_(local_sizes) {}
+
+    // The body length the response announces, -1 when it announces none. A
+    // length that pairs by size means the body need not be kept.
+    void announced(std::int64_t length);
+
+    // The next piece of the body.
+    void take(std::string_view piece);
+
+    // The download has ended as `measure` says: the print when it went fine,
+    // its size pairs with no local picture and the body decodes. The body is
+    // released either way.
+    std::optional<PicturePrint> finish(const LinkMeasure& measure);
+
+private:
+    const std::vector<std::int64_t>& local_sizes_;
+    std::string body_;
+    bool keeping_ = true;
+};
+
+}  // namespace kelvane

@@ -1,0 +1,214 @@
+// Pairing by content against real pictures: prints of every format and of
+// bytes that are no picture, and smart mode over a design cut into slices
+// whose uploads a picture space re-encoded, served from 127.0.0.1.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/content_pairing.h"
+#include "platform/body_printer.h"
+#include "platform/http_test_support.h"
+#include "platform/picture_print_qt.h"
+#include "platform/picture_server.h"
+#include "platform/scratch_folder.h"
+#include "support/printing_picture_sizes.h"
+#include "support/sliced_design.h"
+#include "text/encoding.h"
+
+namespace kelvane {
+namespace {
+
+using testing::encode;
+
+QImage sample_picture() { return testing::design_slices(300, {90}, 5).front(); }
+
+// A GIF of 2 x 1 pixels, red then blue; Qt writes no GIF.
+const std::string kGif("GIF89a\x02\x00\x01\x00\x80\x00\x00\xFF\x00\x00\x00\x00\xFF"
+                       ",\x00\x00\x00\x00\x02\x00\x01\x00\x00\x02\x02\x44\x0A\x00;",
+                       35);
+
+TEST(PrintOfBytes, DecodesEveryFormatAPictureSpaceServes) {
+    const QImage picture = sample_picture();
+    const std::optional<PicturePrint> original = print_of_image(picture);
+    ASSERT_TRUE(original);
+    for (const char* format : {"jpeg", "png", "bmp", "webp"}) {
+        SCOPED_TRACE(format);
+        const std::optional<PicturePrint> print = print_of_bytes(encode(picture, format, 90));
+        ASSERT_TRUE(print);
+        EXPECT_EQ(print->width, 300);
+        EXPECT_EQ(print->height, 90);
+        EXPECT_LT(print_distance(*print, *original), 1.0);
+    }
+    const std::optional<PicturePrint> gif = print_of_bytes(kGif);
+    ASSERT_TRUE(gif);
+    EXPECT_EQ(gif->width, 2);
+    EXPECT_EQ(gif->cells[0], 255);             // red on the left
+    EXPECT_EQ(gif->cells[15 * 3 + 2], 255);    // blue on the right
+}
+
+TEST(PrintOfBytes, GivesNothingForBytesThatAreNoWholePicture) {
+    const QImage picture = sample_picture();
+    const std::string jpeg = encode(picture, "jpeg", 90);
+    const std::string png = encode(picture, "png");
+    const std::string webp = encode(picture, "webp", 80);
+    const std::map<std::string, std::string> cases = {
+        {"empty", ""},
+        {"html error page", "<!DOCTYPE html><html><body><h1>404 Not Found</h1></body></html>"},
+        {"jpeg cut off", jpeg.substr(0, jpeg.size() * 2 / 3)},
+        {"jpeg without its end", jpeg.substr(0, jpeg.size() - 2)},
+        {"png cut off", png.substr(0, png.size() * 2 / 3)},
+        {"webp cut off", webp.substr(0, webp.size() - 10)},
+        {"gif without its trailer", kGif.substr(0, kGif.size() - 1)},
+        {"picture header, then html", jpeg.substr(0, 20) + "<html></html>"},
+    };
+    for (const auto& [name, bytes] : cases) {
+        EXPECT_FALSE(print_of_bytes(bytes)) << name;
+    }
+}
+
+TEST(BodyPrinter, PrintsOnlyABodyNoLocalSizePairsWith) {
+    const std::string jpeg = encode(sample_picture(), "jpeg", 90);
+    const auto size = static_cast<std::int64_t>(jpeg.size());
+    const LinkMeasure fine{.size = size, .failure = DownloadFailure::none, .http_status = 200};
+    const auto printed = [&](const std::vector<std::int64_t>& local_sizes, std::int64_t announced,
+                             const LinkMeasure& measure) {
+        BodyPrinter printer(local_sizes);
+        printer.announced(announced);
+        for (std::size_t at = 0; at < jpeg.size(); at += 1000) printer.take(std::string_view(jpeg).substr(at, 1000));
+        return printer.finish(measure).has_value();
+    };
+    EXPECT_TRUE(printed({1, 2}, -1, fine));
+    EXPECT_TRUE(printed({1, 2}, size, fine));
+    EXPECT_FALSE(printed({size}, -1, fine));                          // pairs by size
+    EXPECT_FALSE(printed({size + kUploadSizeDifference}, size, fine));  // pairs 942 bytes smaller
+    EXPECT_FALSE(printed({1}, -1, {.size = size, .failure = DownloadFailure::http_status, .http_status = 404}));
+    EXPECT_FALSE(printed({1}, -1, {.size = size + 5, .failure = DownloadFailure::none, .http_status = 200}));
+}
+
+std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+// One design cut into slices and blank slices, saved as local files, with
+// uploads a picture space re-encoded, served from 127.0.0.1.
+class ReencodedUploads : public ::testing::Test {
+protected:
+    static constexpr int kBlanks = 3;
+
+    void SetUp() override {
+        testing::bypass_proxy_for_loopback();
+        // Distinct heights, and two pairs of equal ones whose content differs.
+        const std::vector<int> heights = {310, 120, 450, 250, 95, 600, 250, 180, 75, 520,
+                                          140, 380, 180, 220, 660, 105, 290, 400, 160, 345};
+        slices_ = testing::design_slices(750, heights, 2024);
+        for (int b = 0; b < kBlanks; ++b) {
+            QImage blank(750, 40, QImage::Format_RGB32);
+            blank.fill(Qt::white);
+            slices_.push_back(blank);
+        }
+        const std::vector<testing::Reencoding> ways = testing::reencodings();
+        for (std::size_t i = 0; i < slices_.size(); ++i) {
+            const bool jpeg = i % 2 == 0;
+            names_.push_back("page_" + two_digits(static_cast<int>(i) + 1) + (jpeg ? ".jpg" : ".png"));
+            const std::string local =
+                jpeg ? encode(slices_[i], "jpeg", 92, "made by a test") : encode(slices_[i], "png", -1, "made by a test");
+            std::ofstream(folder_.file(names_[i]), std::ios::binary) << local;
+            uploads_.push_back(testing::reencode(local, ways[i % ways.size()]));
+            ASSERT_NE(uploads_.back().size(), local.size());
+        }
+        server_.emplace(
+            [this](std::string_view target) -> std::optional<std::string> {
+                const std::size_t n = static_cast<std::size_t>(std::atoi(std::string(target.substr(2)).c_str()));
+                if (n < 1 || n > uploads_.size()) return std::nullopt;
+                return uploads_[n - 1];
+            },
+            std::chrono::milliseconds(0));
+        ASSERT_GT(server_->port(), 0);
+    }
+
+    bool blank(std::size_t slice) const { return slice + kBlanks >= slices_.size(); }
+
+    // Smart mode over every slice, with the links of `uploaded` slices in a shuffled order.
+    ReplaceResult run(const std::vector<std::size_t>& uploaded) {
+        std::string code;
+        for (const std::string& name : names_) code += "<img src=\"images/" + name + "\" width=\"750\">\r\n";
+        std::vector<std::string> links;
+        for (const std::size_t i : uploaded) links.push_back(server_->url("/u" + std::to_string(i + 1)));
+        std::shuffle(links.begin(), links.end(), std::mt19937(7));
+        std::string list;
+        for (const std::string& link : links) list += link + "\r\n";
+        testing::PrintingPictureSizes sizes(testing::fast_options());
+        return testing::run_smart_mode(text_from_utf8(code), text_from_utf8(list),
+                                       text_from_utf8(folder_.file(names_[0])), sizes);
+    }
+
+    // The slice whose upload `link` is.
+    std::size_t slice_of(const Text& link) const {
+        const std::string text = text_to_utf8(link);
+        return static_cast<std::size_t>(std::atoi(text.substr(text.rfind("/u") + 2).c_str())) - 1;
+    }
+
+    testing::ScratchFolder folder_;
+    std::vector<QImage> slices_;
+    std::vector<std::string> names_;
+    std::vector<std::string> uploads_;
+    std::optional<testing::PictureServer> server_;
+};
+
+TEST_F(ReencodedUploads, EveryPicturePairsWithItsOwnUpload) {
+    std::vector<std::size_t> all(slices_.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    const ReplaceResult result = run(all);
+
+    ASSERT_EQ(result.pictures.size(), slices_.size());
+    EXPECT_EQ(result.pictures_paired(Pairing::by_content), slices_.size());
+    EXPECT_EQ(result.links, Text());
+    for (std::size_t i = 0; i < result.pictures.size(); ++i) {
+        SCOPED_TRACE(names_[i]);
+        ASSERT_TRUE(result.pictures[i].link);
+        const std::size_t got = slice_of(*result.pictures[i].link);
+        // Blank slices of one colour may take one another's links.
+        EXPECT_TRUE(got == i || (blank(i) && blank(got))) << "took the upload of slice " << got + 1;
+    }
+    EXPECT_NE(text_to_utf8(result.message).find("按内容匹配"), std::string::npos);
+}
+
+TEST_F(ReencodedUploads, NoSliceTakesTheUploadOfAnother) {
+    // Half the slices uploaded: the others have only other slices' uploads to choose from.
+    std::vector<std::size_t> half;
+    for (std::size_t i = 0; i + kBlanks < slices_.size(); i += 2) half.push_back(i);
+    const ReplaceResult result = run(half);
+
+    for (std::size_t i = 0; i < result.pictures.size(); ++i) {
+        SCOPED_TRACE(names_[i]);
+        if (i % 2 == 0 && !blank(i)) {
+            ASSERT_TRUE(result.pictures[i].link);
+            EXPECT_EQ(slice_of(*result.pictures[i].link), i);
+        } else {
+            EXPECT_FALSE(result.pictures[i].link);
+        }
+    }
+}
+
+TEST_F(ReencodedUploads, BytesThatDoNotDecodeNeverPair) {
+    // A slice's upload cut short and served whole, and an error page with a success status.
+    uploads_[3] = uploads_[3].substr(0, uploads_[3].size() - 300);
+    uploads_[5] = "<html><body>图片不存在</body></html>";
+    const ReplaceResult result = run({3, 5});
+    EXPECT_FALSE(result.pictures[3].link);
+    EXPECT_FALSE(result.pictures[5].link);
+    ASSERT_EQ(result.link_accounts.size(), 2u);
+    for (const LinkAccount& link : result.link_accounts) EXPECT_EQ(link.unused, LinkUnused::no_picture_of_size);
+}
+
+}  // namespace
+}  // namespace kelvane
