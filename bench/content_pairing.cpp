@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "../tests/platform/picture_server.h"
-#include "../tests/support/printing_picture_sizes.h"
 #include "../tests/support/sliced_design.h"
 #include "engine/replace_command.h"
 #include "platform/measured_picture_sizes.h"
@@ -51,11 +50,10 @@ int run_child(const std::string& how, const std::filesystem::path& folder, int p
 
     std::vector<double> millis;
     for (int round = 0; round < kRounds; ++round) {
-        MeasuredPictureSizes by_size;
-        testing::PrintingPictureSizes printing;
-        PictureSizes& sizes = how == "same" ? static_cast<PictureSizes&>(by_size) : printing;
+        MeasuredPictureSizes sizes;
         const auto start = std::chrono::steady_clock::now();
-        const ReplaceResult result = testing::run_smart_mode(Text(code), Text(list), picture_path, sizes);
+        const ReplaceResult result = replace_and_copy(
+            {.code = Text(code), .links = Text(list), .picture_path = picture_path, .mode = Mode::smart}, sizes);
         millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         const std::size_t paired = kSlices - result.pictures_without_link();
         if (paired != kSlices) {

@@ -29,8 +29,6 @@ inline constexpr double kContentMargin = 2.0;
 // are the same picture (blank slices of one colour): either pairing is right.
 inline constexpr double kSamePicture = 0.5;
 
-// A picture space stores an upload this many bytes smaller than its file.
-inline constexpr std::int64_t kUploadSizeDifference = 942;
 
 // True when a download of `size` bytes pairs with no local picture by size,
 // neither exactly nor 942 bytes smaller: only then is its print worth taking.

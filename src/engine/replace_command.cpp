@@ -1,5 +1,6 @@
 #include "engine/replace_command.h"
 
+#include "engine/content_pairing.h"
 #include "engine/img_tags.h"
 #include "engine/messages.h"
 #include "engine/slice_code.h"
@@ -52,7 +53,10 @@ ReplaceResult replace_by_size(const ReplaceRequest& request, PictureSizes& sizes
         hooks.cancel != nullptr ? *hooks.cancel : never);
     // Never index past the measures: a count that does not match the lines pairs nothing.
     if (!measures || measures->size() != lines.size() || cancelled(hooks)) return cancelled_result();
-    return pair_by_size(local, lines, *measures);
+    ReplaceResult result = pair_by_size(local, lines, *measures);
+    // What the sizes left apart may still pair by what the pictures show.
+    pair_remaining_by_content(local, sizes, result);
+    return result;
 }
 
 }  // namespace

@@ -6,12 +6,15 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/body_printer.h"
+
 namespace kelvane {
 
 std::optional<std::vector<LinkMeasure>> measure_links_concurrently(const TextArray& links, const HttpOptions& options,
                                                                    std::size_t max_transfers,
                                                                    const LengthSuffices& length_suffices,
-                                                                   const DownloadsEnded& on_ended) {
+                                                                   const DownloadsEnded& on_ended,
+                                                                   const std::vector<std::int64_t>* print_sizes) {
     const auto cancelled = [&options] { return options.cancel != nullptr && options.cancel->load(); };
     // Each slot is written by the one thread that took its link.
     std::vector<LinkMeasure> measures(links.size());
@@ -23,7 +26,14 @@ std::optional<std::vector<LinkMeasure>> measure_links_concurrently(const TextArr
         for (;;) {
             const std::size_t i = next.fetch_add(1);
             if (i >= links.size()) return;
-            if (!cancelled()) measures[i] = measure_link(links[i], options, length_suffices);
+            if (!cancelled() && print_sizes != nullptr) {
+                BodyPrinter printer(*print_sizes);
+                measures[i] = measure_link(links[i], options, length_suffices,
+                                           [&printer](std::string_view piece) { printer.take(piece); });
+                measures[i].print = printer.finish(measures[i]);
+            } else if (!cancelled()) {
+                measures[i] = measure_link(links[i], options, length_suffices);
+            }
             const std::lock_guard lock(ended_mutex);
             ++ended;
             if (on_ended) on_ended(ended, links.size());

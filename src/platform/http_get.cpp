@@ -447,9 +447,16 @@ std::int64_t http_body_size(const Text& link, const HttpOptions& options) {
     return transfer.received;
 }
 
-LinkMeasure measure_link(const Text& link, const HttpOptions& options, const LengthSuffices& length_suffices) {
+LinkMeasure measure_link(const Text& link, const HttpOptions& options, const LengthSuffices& length_suffices,
+                         const BodyPieces& take_body) {
     Transfer transfer;
     transfer.length_suffices = &length_suffices;
+    if (take_body) {
+        transfer.sink = [&take_body](std::string_view piece) {
+            take_body(piece);
+            return true;
+        };
+    }
     const Performed performed = perform_get(link, options, transfer);
     const bool cancelled = options.cancel != nullptr && options.cancel->load();
     switch (performed.stage) {

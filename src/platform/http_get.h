@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "engine/link_measure.h"
 #include "text/text.h"
@@ -79,8 +80,9 @@ using LengthSuffices = std::function<bool(std::int64_t announced)>;
 // When `length_suffices` accepts the announced length of the final response,
 // the transfer stops right after that response's head and its connection is
 // closed; the size is the announced length. Responses that redirect never
-// stop it.
+// stop it. `take_body`, when set, hears each piece of the body as it arrives.
+using BodyPieces = std::function<void(std::string_view piece)>;
 LinkMeasure measure_link(const Text& link, const HttpOptions& options = {},
-                         const LengthSuffices& length_suffices = {});
+                         const LengthSuffices& length_suffices = {}, const BodyPieces& take_body = {});
 
 }  // namespace kelvane

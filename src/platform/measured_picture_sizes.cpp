@@ -25,7 +25,7 @@ std::optional<std::vector<LinkMeasure>> MeasuredPictureSizes::measure_links(
                std::binary_search(wanted.begin(), wanted.end(), announced + kUploadSizeFallback);
     };
     return measure_links_concurrently(links, options, max_transfers_,
-                                      wanted.empty() ? LengthSuffices() : pairs_by_length, progress);
+                                      wanted.empty() ? LengthSuffices() : pairs_by_length, progress, &local_sizes);
 }
 
 }  // namespace kelvane

@@ -17,12 +17,13 @@
 #include <vector>
 
 #include "engine/content_pairing.h"
+#include "engine/replace_command.h"
 #include "platform/body_printer.h"
 #include "platform/http_test_support.h"
 #include "platform/picture_print_qt.h"
 #include "platform/picture_server.h"
+#include "platform/measured_picture_sizes.h"
 #include "platform/scratch_folder.h"
-#include "support/printing_picture_sizes.h"
 #include "support/sliced_design.h"
 #include "text/encoding.h"
 
@@ -91,7 +92,7 @@ TEST(BodyPrinter, PrintsOnlyABodyNoLocalSizePairsWith) {
     EXPECT_TRUE(printed({1, 2}, -1, fine));
     EXPECT_TRUE(printed({1, 2}, size, fine));
     EXPECT_FALSE(printed({size}, -1, fine));                          // pairs by size
-    EXPECT_FALSE(printed({size + kUploadSizeDifference}, size, fine));  // pairs 942 bytes smaller
+    EXPECT_FALSE(printed({size + kUploadSizeFallback}, size, fine));  // pairs 942 bytes smaller
     EXPECT_FALSE(printed({1}, -1, {.size = size, .failure = DownloadFailure::http_status, .http_status = 404}));
     EXPECT_FALSE(printed({1}, -1, {.size = size + 5, .failure = DownloadFailure::none, .http_status = 200}));
 }
@@ -146,9 +147,12 @@ protected:
         std::shuffle(links.begin(), links.end(), std::mt19937(7));
         std::string list;
         for (const std::string& link : links) list += link + "\r\n";
-        testing::PrintingPictureSizes sizes(testing::fast_options());
-        return testing::run_smart_mode(text_from_utf8(code), text_from_utf8(list),
-                                       text_from_utf8(folder_.file(names_[0])), sizes);
+        MeasuredPictureSizes sizes(testing::fast_options());
+        return replace_and_copy({.code = text_from_utf8(code),
+                                 .links = text_from_utf8(list),
+                                 .picture_path = text_from_utf8(folder_.file(names_[0])),
+                                 .mode = Mode::smart},
+                                sizes);
     }
 
     // The slice whose upload `link` is.
