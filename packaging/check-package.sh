@@ -73,6 +73,7 @@ need_depend "Qt 6 widgets library"    'libqt6widgets6(t64)?'
 need_depend "libcurl"                 'libcurl(4|3-gnutls|4t64|3t64-gnutls|-nss)?'
 need_depend "ICU library"             'libicu[0-9]+(t64)?'
 need_depend "Qt platform plugins"     'qt6-qpa-plugins'
+need_depend "Qt image format plugins (WebP)" 'qt6-image-formats-plugins'
 need_depend "CJK font"                'fonts-wqy-microhei'
 need_depend "xdg-utils (browser preview)" 'xdg-utils'
 
