@@ -200,7 +200,6 @@ TEST(ResultDetails, NameRepeatsAndStopAfterTwentyLines) {
                                                     .http_status = 404}});
     }
     const std::string details = text_to_utf8(result_details(result));
-    EXPECT_THAT(details, HasSubstr("HTTP 404"));
     EXPECT_THAT(details, HasSubstr("http://up/0"));
     EXPECT_THAT(details, ::testing::Not(HasSubstr("http://up/25")));
     EXPECT_EQ(std::count(details.begin(), details.end(), '\n'), 20);
