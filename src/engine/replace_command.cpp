@@ -1,5 +1,8 @@
 #include "engine/replace_command.h"
 
+#include <map>
+#include <string>
+
 #include "engine/content_pairing.h"
 #include "engine/img_tags.h"
 #include "engine/messages.h"
@@ -60,6 +63,22 @@ ReplaceResult replace_by_size(const ReplaceRequest& request, PictureSizes& sizes
 }
 
 }  // namespace
+
+std::vector<PictureAccount> distinct_pictures(const std::vector<ImgSrc>& tags, std::vector<std::size_t>& picture_of_tag) {
+    std::vector<PictureAccount> pictures;
+    std::map<std::string, std::size_t> index;
+    picture_of_tag.clear();
+    for (const ImgSrc& tag : tags) {
+        const auto [it, added] = index.try_emplace(tag.value.bytes(), pictures.size());
+        if (added) {
+            pictures.push_back({.src = tag.value});
+        } else {
+            ++pictures[it->second].occurrences;
+        }
+        picture_of_tag.push_back(it->second);
+    }
+    return pictures;
+}
 
 std::optional<ReplaceResult> refuse(const ReplaceRequest& request) {
     if (find_img_srcs(request.code).empty()) return refused(message_code_not_recognised());

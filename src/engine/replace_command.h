@@ -31,6 +31,10 @@ std::optional<ReplaceResult> refuse(const ReplaceRequest& request);
 // Checks the request, then runs its mode to the end.
 ReplaceResult replace_and_copy(const ReplaceRequest& request, PictureSizes& sizes, const RunHooks& hooks = {});
 
+// One picture per distinct src of `tags`, in order of first use, counting its
+// tags; `picture_of_tag` maps each tag to its picture.
+std::vector<PictureAccount> distinct_pictures(const std::vector<ImgSrc>& tags, std::vector<std::size_t>& picture_of_tag);
+
 // Sequence mode: the n-th picture of the code receives the n-th line of the links.
 ReplaceResult replace_in_sequence(const Text& code, const Text& links);
 

@@ -1,5 +1,4 @@
 #include <cstddef>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,18 +18,7 @@ namespace {
 // tag to its picture.
 std::vector<PictureAccount> pictures_of(const std::vector<ImgSrc>& tags, std::size_t lines,
                                         std::vector<std::size_t>& picture_of_tag) {
-    std::vector<PictureAccount> distinct;
-    std::map<std::string, std::size_t> index;
-    picture_of_tag.clear();
-    for (const ImgSrc& tag : tags) {
-        const auto [it, added] = index.try_emplace(tag.value.bytes(), distinct.size());
-        if (added) {
-            distinct.push_back({.src = tag.value});
-        } else {
-            ++distinct[it->second].occurrences;
-        }
-        picture_of_tag.push_back(it->second);
-    }
+    std::vector<PictureAccount> distinct = distinct_pictures(tags, picture_of_tag);
     if (distinct.size() < tags.size() && lines == distinct.size()) return distinct;
 
     std::vector<PictureAccount> one_per_tag;

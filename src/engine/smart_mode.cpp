@@ -1,6 +1,5 @@
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,16 +38,7 @@ LocalPictures find_local_pictures(const Text& code, const Text& picture_path,
     LocalPictures local;
     local.code = code;
     local.tags = find_img_srcs(code);
-    std::map<std::string, std::size_t> index;
-    for (const ImgSrc& tag : local.tags) {
-        const auto [it, added] = index.try_emplace(tag.value.bytes(), local.pictures.size());
-        if (added) {
-            local.pictures.push_back({.src = tag.value});
-        } else {
-            ++local.pictures[it->second].occurrences;
-        }
-        local.picture_of_tag.push_back(it->second);
-    }
+    local.pictures = distinct_pictures(local.tags, local.picture_of_tag);
 
     const LocalNames names(picture_path);
     const auto total = static_cast<std::int32_t>(local.pictures.size());

@@ -31,14 +31,10 @@ public:
 
     // One link after another, in line order, reporting after each.
     std::optional<std::vector<LinkMeasure>> measure_links(const TextArray& lines,
-                                                          const std::vector<std::int64_t>& local_sizes,
+                                                          const std::vector<std::int64_t>& /*local_sizes*/,
                                                           const Progress& progress,
                                                           const std::atomic<bool>& cancel) override {
         std::vector<LinkMeasure> measures;
-        {
-            const std::lock_guard lock(mutex_);
-            local_sizes_given.push_back(local_sizes);
-        }
         if (progress) progress(0, lines.size());
         for (const Text& link : lines) {
             if (cancel.load()) return std::nullopt;
@@ -62,7 +58,6 @@ public:
     std::map<std::string, std::int64_t> local;  // local path -> size; others are missing
     std::map<std::string, std::int64_t> links;  // link -> size; others fail to download
     std::map<std::string, LinkMeasure> failures;  // link -> how its download fails
-    std::vector<std::vector<std::int64_t>> local_sizes_given;  // to each measure_links
     std::vector<Text> local_paths_asked;
     std::vector<Text> links_asked;
 
