@@ -70,7 +70,7 @@ public:
                 .http_status = 200};
     }
 
-    std::optional<std::vector<LinkMeasure>> measure_links(const TextArray& links, const std::vector<std::int64_t>&,
+    std::optional<std::vector<LinkMeasure>> measure_links(const TextArray& links, const SizeRule&,
                                                           const Progress& progress,
                                                           const std::atomic<bool>&) override {
         std::vector<LinkMeasure> measures;

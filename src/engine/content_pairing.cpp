@@ -21,13 +21,6 @@ bool same_picture(const PicturePrint& a, const PicturePrint& b) {
 
 }  // namespace
 
-bool needs_print(std::int64_t size, const std::vector<std::int64_t>& local_sizes) {
-    if (size <= 0) return false;
-    return std::none_of(local_sizes.begin(), local_sizes.end(), [size](std::int64_t local) {
-        return local > 0 && (local == size || local == size + kUploadSizeFallback);
-    });
-}
-
 ContentPairing pair_by_content(const std::vector<std::optional<PicturePrint>>& pictures,
                                const std::vector<std::optional<PicturePrint>>& links) {
     std::vector<Candidate> candidates;

@@ -30,10 +30,6 @@ inline constexpr double kContentMargin = 2.0;
 inline constexpr double kSamePicture = 0.5;
 
 
-// True when a download of `size` bytes pairs with no local picture by size,
-// neither exactly nor 942 bytes smaller: only then is its print worth taking.
-bool needs_print(std::int64_t size, const std::vector<std::int64_t>& local_sizes);
-
 struct ContentPairing {
     struct Pair {
         std::size_t picture;  // index into the pictures given

@@ -9,9 +9,9 @@
 
 namespace kelvane {
 
-// The picture space stores some uploads this many bytes smaller than the
-// file: a download this much smaller than a local picture pairs with it.
-inline constexpr std::int64_t kUploadSizeFallback = 942;
+// No picture is larger than this: a download announcing more is stopped at
+// its head, and a body without a length is read no further.
+inline constexpr std::int64_t kMaxPictureBytes = 64 * 1024 * 1024;
 
 enum class DownloadFailure {
     none,
@@ -24,6 +24,7 @@ enum class DownloadFailure {
     empty_body,          // a success status with nothing in it
     http_status,         // a status outside 200-299 (an error page's size is not a picture's)
     too_many_redirects,
+    too_large,           // announces, or sends, more than kMaxPictureBytes
     other,
 };
 

@@ -95,6 +95,7 @@ Text download_failure_text(const LinkMeasure& measure) {
         case DownloadFailure::http_status:
             return concat_text({"HTTP ", to_text(static_cast<std::int64_t>(measure.http_status))});
         case DownloadFailure::too_many_redirects: return utf8("重定向过多");
+        case DownloadFailure::too_large: return utf8("文件过大，不是图片");
         case DownloadFailure::other: return utf8("未知错误");
         case DownloadFailure::none: break;
     }

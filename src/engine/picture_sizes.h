@@ -12,6 +12,7 @@
 
 #include "engine/link_measure.h"
 #include "engine/picture_print.h"
+#include "engine/size_rule.h"
 #include "text/text.h"
 
 namespace kelvane {
@@ -27,12 +28,13 @@ public:
     virtual std::int64_t local_size(const Text& path) = 0;
 
     // Every link measured, in the order of `links`, whatever the order in
-    // which the downloads end. `local_sizes` are the sizes of the run's local
-    // pictures, known before the downloads start. `progress` hears 0 first,
-    // then every change. Nothing when `cancel` turned true before every link
-    // was measured.
+    // which the downloads end. `pairs_by_size` knows the run's local picture
+    // sizes: a download whose announced length it pairs need not be read, one
+    // whose size it does not pair is printed. `progress` hears 0 first, then
+    // every change. Nothing when `cancel` turned true before every link was
+    // measured.
     virtual std::optional<std::vector<LinkMeasure>> measure_links(const TextArray& links,
-                                                                  const std::vector<std::int64_t>& local_sizes,
+                                                                  const SizeRule& pairs_by_size,
                                                                   const Progress& progress,
                                                                   const std::atomic<bool>& cancel) = 0;
 

@@ -48,7 +48,7 @@ ReplaceResult replace_by_size(const ReplaceRequest& request, PictureSizes& sizes
     static const std::atomic<bool> never(false);
     const TextArray lines = link_lines(request.links);
     const std::optional<std::vector<LinkMeasure>> measures = sizes.measure_links(
-        lines, local.known_sizes(),
+        lines, SizeRule(local.sizes),
         [&](std::size_t done, std::size_t total) {
             report(hooks, message_downloading_pictures(static_cast<std::int64_t>(done),
                                                        static_cast<std::int64_t>(total)));

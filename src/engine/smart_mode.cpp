@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/size_rule.h"
 #include "engine/img_tags.h"
 #include "engine/local_names.h"
 #include "engine/messages.h"

@@ -1,12 +1,11 @@
 #include "platform/body_printer.h"
 
-#include "engine/content_pairing.h"
 #include "platform/picture_print_qt.h"
 
 namespace kelvane {
 
 void BodyPrinter::announced(std::int64_t length) {
-    if (length > 0 && (!needs_print(length, local_sizes_) || static_cast<std::uint64_t>(length) > kMaxBody)) {
+    if (length > 0 && (pairs_by_size_.pairs(length) || static_cast<std::uint64_t>(length) > kMaxBody)) {
         keeping_ = false;
         std::string().swap(body_);
         return;
@@ -32,7 +31,7 @@ void BodyPrinter::take(std::string_view piece) {
 std::optional<PicturePrint> BodyPrinter::finish(const LinkMeasure& measure) {
     std::string body;
     body.swap(body_);
-    const bool wanted = keeping_ && measure.ok() && needs_print(measure.size, local_sizes_) &&
+    const bool wanted = keeping_ && measure.ok() && !pairs_by_size_.pairs(measure.size) &&
                         static_cast<std::int64_t>(body.size()) == measure.size;
     keeping_ = false;
     if (!wanted) return std::nullopt;

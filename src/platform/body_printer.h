@@ -13,6 +13,7 @@
 
 #include "engine/link_measure.h"
 #include "engine/picture_print.h"
+#include "engine/size_rule.h"
 
 namespace kelvane {
 
@@ -21,8 +22,8 @@ public:
     // Bodies longer than this are not decoded.
     static constexpr std::size_t kMaxBody = 64 * 1024 * 1024;
 
-    // `local_sizes` are the run's local picture sizes; they must outlive the printer.
-    explicit BodyPrinter(const std::vector<std::int64_t>& local_sizes) : local_sizes_(local_sizes) {}
+    // `pairs_by_size` knows the run's local picture sizes; it must outlive the printer.
+    explicit BodyPrinter(const SizeRule& pairs_by_size) : pairs_by_size_(pairs_by_size) {}
 
     // The body length the response announces, -1 when it announces none. A
     // length that pairs by size means the body need not be kept.
@@ -37,7 +38,7 @@ public:
     std::optional<PicturePrint> finish(const LinkMeasure& measure);
 
 private:
-    const std::vector<std::int64_t>& local_sizes_;
+    const SizeRule& pairs_by_size_;
     std::string body_;
     bool keeping_ = true;
 };

@@ -14,7 +14,7 @@ std::optional<std::vector<LinkMeasure>> measure_links_concurrently(const TextArr
                                                                    std::size_t max_transfers,
                                                                    const LengthSuffices& length_suffices,
                                                                    const DownloadsEnded& on_ended,
-                                                                   const std::vector<std::int64_t>* print_sizes) {
+                                                                   const SizeRule* print_unless) {
     const auto cancelled = [&options] { return options.cancel != nullptr && options.cancel->load(); };
     // Each slot is written by the one thread that took its link.
     std::vector<LinkMeasure> measures(links.size());
@@ -26,8 +26,8 @@ std::optional<std::vector<LinkMeasure>> measure_links_concurrently(const TextArr
         for (;;) {
             const std::size_t i = next.fetch_add(1);
             if (i >= links.size()) return;
-            if (!cancelled() && print_sizes != nullptr) {
-                BodyPrinter printer(*print_sizes);
+            if (!cancelled() && print_unless != nullptr) {
+                BodyPrinter printer(*print_unless);
                 measures[i] = measure_link(links[i], options, length_suffices,
                                            [&printer](std::string_view piece) { printer.take(piece); });
                 measures[i].print = printer.finish(measures[i]);

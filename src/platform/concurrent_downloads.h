@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/link_measure.h"
+#include "engine/size_rule.h"
 #include "platform/http_get.h"
 #include "text/text.h"
 
@@ -25,13 +26,13 @@ using DownloadsEnded = std::function<void(std::size_t ended, std::size_t total)>
 // true before then: transfers in flight give up and the others do not start.
 // When no thread can be started, the downloads run here, one after another.
 // `length_suffices` is called from the download threads, several at a time.
-// With `print_sizes`, the run's local picture sizes, each link whose body is
-// read and whose size pairs with none of them also gets its picture print,
+// With `print_unless`, each link whose body is read and whose size that rule
+// pairs with no local picture also gets its picture print,
 // made on its download thread (the body is dropped right after).
 std::optional<std::vector<LinkMeasure>> measure_links_concurrently(const TextArray& links, const HttpOptions& options,
                                                                    std::size_t max_transfers,
                                                                    const LengthSuffices& length_suffices = {},
                                                                    const DownloadsEnded& on_ended = {},
-                                                                   const std::vector<std::int64_t>* print_sizes = nullptr);
+                                                                   const SizeRule* print_unless = nullptr);
 
 }  // namespace kelvane

@@ -1,7 +1,5 @@
 #include "platform/measured_picture_sizes.h"
 
-#include <algorithm>
-
 #include "platform/concurrent_downloads.h"
 #include "platform/files.h"
 #include "text/text_ops.h"
@@ -10,22 +8,20 @@ namespace kelvane {
 
 std::int64_t MeasuredPictureSizes::local_size(const Text& path) { return bytes_length(read_file(path)); }
 
-std::optional<std::vector<LinkMeasure>> MeasuredPictureSizes::measure_links(
-    const TextArray& links, const std::vector<std::int64_t>& local_sizes, const Progress& progress,
-    const std::atomic<bool>& cancel) {
+std::optional<std::vector<LinkMeasure>> MeasuredPictureSizes::measure_links(const TextArray& links,
+                                                                         const SizeRule& pairs_by_size,
+                                                                         const Progress& progress,
+                                                                         const std::atomic<bool>& cancel) {
     HttpOptions options = http_options_;
     options.cancel = &cancel;
-    // An announced length that can pair with a local picture is its size;
-    // any other body is read, since its bytes may be needed for more than
-    // their count.
-    std::vector<std::int64_t> wanted = local_sizes;
-    std::sort(wanted.begin(), wanted.end());
-    const LengthSuffices pairs_by_length = [&wanted](std::int64_t announced) {
-        return std::binary_search(wanted.begin(), wanted.end(), announced) ||
-               std::binary_search(wanted.begin(), wanted.end(), announced + kUploadSizeFallback);
+    // An announced length that pairs is the download's size; any other body
+    // is read, since its bytes may be needed for more than their count.
+    const LengthSuffices pairs_by_length = [&pairs_by_size](std::int64_t announced) {
+        return pairs_by_size.pairs(announced);
     };
     return measure_links_concurrently(links, options, max_transfers_,
-                                      wanted.empty() ? LengthSuffices() : pairs_by_length, progress, &local_sizes);
+                                      pairs_by_size.empty() ? LengthSuffices() : pairs_by_length, progress,
+                                      &pairs_by_size);
 }
 
 }  // namespace kelvane

@@ -23,7 +23,7 @@ public:
 
     std::int64_t local_size(const Text& path) override;
     std::optional<std::vector<LinkMeasure>> measure_links(const TextArray& links,
-                                                          const std::vector<std::int64_t>& local_sizes,
+                                                          const SizeRule& pairs_by_size,
                                                           const Progress& progress,
                                                           const std::atomic<bool>& cancel) override;
     // Defined in picture_print_qt.cpp.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/content_pairing.h"
+#include "engine/size_rule.h"
 #include "engine/replace_command.h"
 #include "support/fake_picture_sizes.h"
 #include "text/encoding.h"
@@ -187,13 +188,15 @@ TEST(PrintOfPixels, ShowsTransparencyAsWhiteAndReadsEachRowFromItsStride) {
     EXPECT_THAT(std::vector<int>(bgra.cells.begin(), bgra.cells.begin() + 3), ElementsAre(30, 20, 10));
 }
 
-TEST(NeedsPrint, OnlyDownloadsNoLocalSizePairsWith) {
-    const std::vector<std::int64_t> local = {0, 5000, 9942};
-    EXPECT_FALSE(needs_print(5000, local));  // exact size
-    EXPECT_FALSE(needs_print(9000, local));  // 942 bytes smaller
-    EXPECT_TRUE(needs_print(5942, local));   // 942 bytes larger is no rule
-    EXPECT_TRUE(needs_print(4242, local));
-    EXPECT_FALSE(needs_print(0, local));
+TEST(SizeRule, SameSizeOr942BytesSmaller) {
+    const SizeRule rule({0, 9942, 5000, 5000});
+    EXPECT_TRUE(rule.pairs(5000));    // exact size
+    EXPECT_TRUE(rule.pairs(9000));    // 942 bytes smaller
+    EXPECT_FALSE(rule.pairs(5942));   // 942 bytes larger is no rule
+    EXPECT_FALSE(rule.pairs(4242));
+    EXPECT_FALSE(rule.pairs(0));      // a missing file pairs with nothing
+    EXPECT_FALSE(rule.pairs(-942));
+    EXPECT_TRUE(SizeRule({0}).empty());
 }
 
 TEST(SizesCanMatch, SameOrUniformlySmaller) {

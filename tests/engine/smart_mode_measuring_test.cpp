@@ -54,7 +54,7 @@ class ScrambledPictureSizes : public FakePictureSizes {
 public:
     explicit ScrambledPictureSizes(unsigned seed) : seed_(seed) {}
 
-    std::optional<std::vector<LinkMeasure>> measure_links(const TextArray& links, const std::vector<std::int64_t>&,
+    std::optional<std::vector<LinkMeasure>> measure_links(const TextArray& links, const SizeRule&,
                                                           const Progress& progress, const std::atomic<bool>&) override {
         std::vector<std::size_t> order(links.size());
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -223,7 +223,7 @@ TEST(SmartModeProgressTest, ProgressFollowsTheMeasuringAndTheResultEndsWithTheUs
 class IncompletePictureSizes : public FakePictureSizes {
 public:
     explicit IncompletePictureSizes(std::optional<std::vector<LinkMeasure>> answer) : answer_(std::move(answer)) {}
-    std::optional<std::vector<LinkMeasure>> measure_links(const TextArray&, const std::vector<std::int64_t>&,
+    std::optional<std::vector<LinkMeasure>> measure_links(const TextArray&, const SizeRule&,
                                                           const Progress&, const std::atomic<bool>&) override {
         return answer_;
     }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/size_rule.h"
 #include "engine/content_pairing.h"
 #include "engine/replace_command.h"
 #include "platform/body_printer.h"
@@ -84,7 +85,8 @@ TEST(BodyPrinter, PrintsOnlyABodyNoLocalSizePairsWith) {
     const LinkMeasure fine{.size = size, .failure = DownloadFailure::none, .http_status = 200};
     const auto printed = [&](const std::vector<std::int64_t>& local_sizes, std::int64_t announced,
                              const LinkMeasure& measure) {
-        BodyPrinter printer(local_sizes);
+        const SizeRule rule(local_sizes);
+        BodyPrinter printer(rule);
         printer.announced(announced);
         for (std::size_t at = 0; at < jpeg.size(); at += 1000) printer.take(std::string_view(jpeg).substr(at, 1000));
         return printer.finish(measure).has_value();

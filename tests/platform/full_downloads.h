@@ -19,7 +19,7 @@ public:
 
     std::int64_t local_size(const Text& path) override { return measured_.local_size(path); }
     std::optional<std::vector<LinkMeasure>> measure_links(const TextArray& links,
-                                                          const std::vector<std::int64_t>& /*local_sizes*/,
+                                                          const SizeRule&,
                                                           const Progress& progress,
                                                           const std::atomic<bool>& cancel) override {
         return measured_.measure_links(links, {}, progress, cancel);

@@ -46,6 +46,7 @@ const char* name_of(DownloadFailure failure) {
         case DownloadFailure::empty_body: return "empty_body";
         case DownloadFailure::http_status: return "http_status";
         case DownloadFailure::too_many_redirects: return "too_many_redirects";
+        case DownloadFailure::too_large: return "too_large";
         case DownloadFailure::other: return "other";
     }
     return "?";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/picture_sizes.h"
+#include "engine/size_rule.h"
 #include "text/encoding.h"
 
 namespace kelvane::testing {
@@ -31,7 +32,7 @@ public:
 
     // One link after another, in line order, reporting after each.
     std::optional<std::vector<LinkMeasure>> measure_links(const TextArray& lines,
-                                                          const std::vector<std::int64_t>& /*local_sizes*/,
+                                                          const SizeRule&,
                                                           const Progress& progress,
                                                           const std::atomic<bool>& cancel) override {
         std::vector<LinkMeasure> measures;

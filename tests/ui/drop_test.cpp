@@ -186,7 +186,7 @@ TEST_F(DropTest, TextDragsStayWithTheBoxes) {
 class StalledSizes : public PictureSizes {
 public:
     std::int64_t local_size(const Text&) override { return 100; }
-    std::optional<std::vector<LinkMeasure>> measure_links(const TextArray&, const std::vector<std::int64_t>&,
+    std::optional<std::vector<LinkMeasure>> measure_links(const TextArray&, const SizeRule&,
                                                           const Progress&, const std::atomic<bool>& cancel) override {
         while (!cancel.load()) std::this_thread::sleep_for(5ms);
         return std::nullopt;
