@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/replace_command.h"
+#include "engine/sequence_mode.h"
 #include "slice_input.h"
 #include "straightforward_ops.h"
 

@@ -1,9 +1,6 @@
 #include "engine/content_pairing.h"
 
 #include <algorithm>
-#include <atomic>
-#include <system_error>
-#include <thread>
 #include <tuple>
 
 namespace kelvane {
@@ -90,63 +87,6 @@ ContentPairing pair_by_content(const std::vector<std::optional<PicturePrint>>& p
         if (uncertain_link[j]) result.uncertain_links.push_back(j);
     }
     return result;
-}
-
-void pair_remaining_by_content(const LocalPictures& local, PictureSizes& sizes, ReplaceResult& result) {
-    std::vector<std::size_t> link_index;
-    std::vector<std::optional<PicturePrint>> link_prints;
-    for (std::size_t j = 0; j < result.link_accounts.size(); ++j) {
-        const LinkAccount& account = result.link_accounts[j];
-        if (account.picture || account.unused != LinkUnused::no_picture_of_size || !account.measure.print) continue;
-        link_index.push_back(j);
-        link_prints.push_back(account.measure.print);
-    }
-    if (link_prints.empty()) return;
-
-    std::vector<std::size_t> picture_index;
-    for (std::size_t i = 0; i < result.pictures.size(); ++i) {
-        if (!result.pictures[i].link && i < local.sizes.size() && local.sizes[i] > 0) picture_index.push_back(i);
-    }
-    if (picture_index.empty()) return;
-    std::vector<std::optional<PicturePrint>> picture_prints(picture_index.size());
-    // Decoding is most of the work: a few files at a time.
-    std::atomic<std::size_t> next{0};
-    const auto decode = [&] {
-        for (std::size_t k; (k = next.fetch_add(1)) < picture_index.size();) {
-            picture_prints[k] = sizes.local_print(result.pictures[picture_index[k]].local_path);
-        }
-    };
-    std::vector<std::thread> threads;
-    const std::size_t workers = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()),
-                                                       picture_index.size());
-    for (std::size_t t = 1; t < workers; ++t) {
-        try {
-            threads.emplace_back(decode);
-        } catch (const std::system_error&) {
-            break;  // the threads started so far, and this one, take every file
-        }
-    }
-    decode();
-    for (std::thread& thread : threads) thread.join();
-
-    const ContentPairing pairing = pair_by_content(picture_prints, link_prints);
-    if (pairing.pairs.empty() && pairing.uncertain_links.empty()) return;
-    for (const ContentPairing::Pair& pair : pairing.pairs) {
-        const std::size_t i = picture_index[pair.picture];
-        const std::size_t j = link_index[pair.link];
-        result.pictures[i].link = result.link_accounts[j].link;
-        result.pictures[i].pairing = Pairing::by_content;
-        result.pictures[i].unpaired = PictureUnpaired::none;
-        result.link_accounts[j].picture = i;
-        result.link_accounts[j].unused = LinkUnused::none;
-    }
-    for (const std::size_t p : pairing.uncertain_pictures) {
-        result.pictures[picture_index[p]].unpaired = PictureUnpaired::similar_pictures;
-    }
-    for (const std::size_t l : pairing.uncertain_links) {
-        result.link_accounts[link_index[l]].unused = LinkUnused::similar_pictures;
-    }
-    finish_smart_result(local, result);
 }
 
 }  // namespace kelvane

@@ -1,6 +1,6 @@
 #pragma once
-// Smart mode's last step: pictures and links the size rules left apart are
-// paired by what they show, when the picture space re-encoded the uploads.
+// Pairs pictures with downloads by what they show, when the picture space
+// re-encoded the uploads and sizes no longer match.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,9 +8,6 @@
 #include <vector>
 
 #include "engine/picture_print.h"
-#include "engine/picture_sizes.h"
-#include "engine/replace_command.h"
-#include "engine/replace_result.h"
 
 namespace kelvane {
 
@@ -50,11 +47,5 @@ struct ContentPairing {
 // of farther candidates; free candidates left at the end are uncertain.
 ContentPairing pair_by_content(const std::vector<std::optional<PicturePrint>>& pictures,
                                const std::vector<std::optional<PicturePrint>>& links);
-
-// After pair_by_size: pairs the pictures still without a link with the links
-// that matched no picture's size and have a print, by content, and finishes
-// the result again when any changed. Local files are decoded only when some
-// such link has a print. A result with nothing left to pair stays as it is.
-void pair_remaining_by_content(const LocalPictures& local, PictureSizes& sizes, ReplaceResult& result);
 
 }  // namespace kelvane

@@ -19,6 +19,7 @@ Text picture_reason(PictureUnpaired reason) {
     switch (reason) {
         case PictureUnpaired::local_missing: return utf8("本地图片不存在或无法读取");
         case PictureUnpaired::no_link_of_size: return utf8("没有大小相同的链接");
+        case PictureUnpaired::no_link_of_size_or_content: return utf8("没有大小或内容相同的链接");
         case PictureUnpaired::no_line: return utf8("没有对应的链接");
         case PictureUnpaired::empty_line: return utf8("对应的链接为空行");
         case PictureUnpaired::similar_pictures: return utf8("有多张相似的图片，无法确定");
@@ -73,6 +74,12 @@ Text message_done(const ReplaceResult& result) {
         message = concat_text({message, utf8("；"), count_text(by_content), utf8(" 张图片按内容匹配，请预览核对")});
     }
     return concat_text({message, "..."});
+}
+
+Text message_run_not_started() { return utf8("无法开始替换（系统资源不足），代码和剪贴板未改动，请稍后再试..."); }
+
+Text message_run_failed(const Text& what) {
+    return concat_text({utf8("替换时出错（"), what, utf8("），代码和剪贴板未改动...")});
 }
 
 Text message_reading_local_pictures(std::int64_t number, std::int64_t total) {

@@ -17,6 +17,10 @@ Text message_links_not_recognised();
 // every picture took a link and every link a picture; otherwise the counts
 // of what did not, and of the pictures paired by content.
 Text message_done(const ReplaceResult& result);
+// A run could not be started (no thread to be had): nothing changed.
+Text message_run_not_started();
+// A run stopped on an unexpected error, `what` in its own words: nothing changed.
+Text message_run_failed(const Text& what);
 // Smart mode is reading the `number`-th of the code's `total` local pictures.
 Text message_reading_local_pictures(std::int64_t number, std::int64_t total);
 // Smart mode has measured `done` of `total` links.

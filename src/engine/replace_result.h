@@ -25,6 +25,7 @@ enum class PictureUnpaired {
     none,
     local_missing,    // smart mode: its local file is missing, empty or unreadable
     no_link_of_size,  // smart mode: no download has its size
+    no_link_of_size_or_content,  // smart mode: neither the size nor the content of a download matches
     no_line,          // sequence mode: the list has no line for it
     empty_line,       // sequence mode: its line is empty
     similar_pictures, // smart mode: several pictures look like one download
@@ -63,6 +64,7 @@ struct ReplaceResult {
         refused,    // the inputs are not slice code or links: only `message` counts
         replaced,   // the boxes take `code` and `links`, the clipboard `clipboard`
         cancelled,  // stopped before its end: nothing changes
+        failed,     // could not run to its end: only `message` counts, nothing changes
     };
 
     Outcome outcome = Outcome::refused;

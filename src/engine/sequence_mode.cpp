@@ -1,11 +1,13 @@
+#include "engine/sequence_mode.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/distinct_pictures.h"
 #include "engine/img_tags.h"
 #include "engine/messages.h"
-#include "engine/replace_command.h"
 #include "engine/slice_code.h"
 #include "text/text_ops.h"
 

@@ -1,122 +1,49 @@
-#include <cstddef>
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
+#include "engine/smart_mode.h"
 
-#include "engine/size_rule.h"
-#include "engine/img_tags.h"
-#include "engine/local_names.h"
+#include <string>
+#include <utility>
+
 #include "engine/messages.h"
-#include "engine/replace_command.h"
 #include "engine/slice_code.h"
-#include "text/text_ops.h"
 
 namespace kelvane {
 namespace {
 
-// The first picture still without a link whose local size is `size`.
-std::optional<std::size_t> free_picture_of_size(const LocalPictures& local, const std::vector<PictureAccount>& pictures,
-                                                std::int64_t size) {
-    for (std::size_t i = 0; i < pictures.size(); ++i) {
-        if (!pictures[i].link && local.sizes[i] > 0 && local.sizes[i] == size) return i;
-    }
-    return std::nullopt;
-}
-
-bool any_picture_of_size(const LocalPictures& local, std::int64_t size) {
-    for (const std::int64_t local_size : local.sizes) {
-        if (local_size > 0 && local_size == size) return true;
-    }
-    return false;
+ReplaceResult cancelled_result() {
+    ReplaceResult result;
+    result.outcome = ReplaceResult::Outcome::cancelled;
+    return result;
 }
 
 }  // namespace
 
-LocalPictures find_local_pictures(const Text& code, const Text& picture_path,
-                                  const std::function<std::int64_t(const Text& path)>& local_size,
-                                  const std::function<void(std::int32_t number, std::int32_t total)>& visiting) {
-    LocalPictures local;
-    local.code = code;
-    local.tags = find_img_srcs(code);
-    local.pictures = distinct_pictures(local.tags, local.picture_of_tag);
+ReplaceResult replace_smart(const ReplaceRequest& request, PictureSizes& sizes, const RunHooks& hooks) {
+    const std::optional<LocalPictures> local = find_local_pictures(request.code, request.picture_path, sizes, hooks);
+    if (!local || hooks.cancelled()) return cancelled_result();
 
-    const LocalNames names(picture_path);
-    const auto total = static_cast<std::int32_t>(local.pictures.size());
-    for (std::size_t i = 0; i < local.pictures.size(); ++i) {
-        if (visiting) visiting(static_cast<std::int32_t>(i + 1), total);
-        PictureAccount& picture = local.pictures[i];
-        std::int64_t size = 0;
-        // The picked picture's name with the src's number, then the src's own
-        // file name in the picked picture's folder.
-        for (const Text& candidate : names.candidates(picture.src)) {
-            picture.local_path = candidate;
-            size = local_size(candidate);
-            if (size > 0) break;
-        }
-        local.sizes.push_back(size);
-    }
-    return local;
+    static const std::atomic<bool> never(false);
+    const TextArray lines = link_lines(request.links);
+    const std::optional<std::vector<LinkMeasure>> measures = sizes.measure_links(
+        lines, local->size_rule(),
+        [&](std::size_t done, std::size_t total) {
+            hooks.report(message_downloading_pictures(static_cast<std::int64_t>(done),
+                                                      static_cast<std::int64_t>(total)));
+        },
+        hooks.cancel != nullptr ? *hooks.cancel : never);
+    // Never index past the measures: a count that does not match the lines pairs nothing.
+    if (!measures || measures->size() != lines.size() || hooks.cancelled()) return cancelled_result();
+
+    std::optional<SmartPairing> pairing = pair_left_by_content(*local, pair_by_size(*local, lines, *measures), sizes, hooks);
+    if (!pairing || hooks.cancelled()) return cancelled_result();
+    return finish_smart_result(*local, std::move(*pairing));
 }
 
-TextArray link_lines(const Text& links) {
-    TextArray lines;
-    for (Text& line : split_text(links, Text(kLineBreak), std::nullopt)) {
-        if (!line.empty()) lines.push_back(std::move(line));
-    }
-    return lines;
-}
-
-std::vector<std::int64_t> LocalPictures::known_sizes() const {
-    std::vector<std::int64_t> known;
-    for (const std::int64_t size : sizes) {
-        if (size > 0) known.push_back(size);
-    }
-    return known;
-}
-
-ReplaceResult pair_by_size(const LocalPictures& local, const TextArray& lines, const std::vector<LinkMeasure>& measures) {
+ReplaceResult finish_smart_result(const LocalPictures& local, SmartPairing pairing) {
     ReplaceResult result;
     result.outcome = ReplaceResult::Outcome::replaced;
-    result.pictures = local.pictures;
+    result.pictures = std::move(pairing.pictures);
+    result.link_accounts = std::move(pairing.links);
 
-    // Each line in turn takes the first free picture of its size, else the
-    // first free picture 942 bytes larger.
-    for (std::size_t j = 0; j < lines.size(); ++j) {
-        LinkAccount account{.link = lines[j], .measure = measures[j]};
-        if (!measures[j].ok() || measures[j].size <= 0) {
-            account.unused = LinkUnused::download_failed;
-            result.link_accounts.push_back(std::move(account));
-            continue;
-        }
-        const std::int64_t size = measures[j].size;
-        Pairing pairing = Pairing::by_size;
-        std::optional<std::size_t> picture = free_picture_of_size(local, result.pictures, size);
-        if (!picture) {
-            pairing = Pairing::by_fallback;
-            picture = free_picture_of_size(local, result.pictures, size + kUploadSizeFallback);
-        }
-        if (picture) {
-            result.pictures[*picture].link = lines[j];
-            result.pictures[*picture].pairing = pairing;
-            account.picture = picture;
-        } else if (any_picture_of_size(local, size) || any_picture_of_size(local, size + kUploadSizeFallback)) {
-            account.unused = LinkUnused::size_taken;
-        } else {
-            account.unused = LinkUnused::no_picture_of_size;
-        }
-        result.link_accounts.push_back(std::move(account));
-    }
-    for (std::size_t i = 0; i < result.pictures.size(); ++i) {
-        if (result.pictures[i].link) continue;
-        result.pictures[i].unpaired =
-            local.sizes[i] > 0 ? PictureUnpaired::no_link_of_size : PictureUnpaired::local_missing;
-    }
-    finish_smart_result(local, result);
-    return result;
-}
-
-void finish_smart_result(const LocalPictures& local, ReplaceResult& result) {
     // Every tag of a paired picture takes its link; the others keep their src.
     std::vector<std::optional<Text>> values;
     values.reserve(local.tags.size());
@@ -136,6 +63,7 @@ void finish_smart_result(const LocalPictures& local, ReplaceResult& result) {
     result.picture_path_spent = true;
     result.message = message_done(result);
     result.details = result_details(result);
+    return result;
 }
 
 }  // namespace kelvane

@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -32,6 +33,14 @@ Bytes read_file(const Text& path) {
     }
     content.resize(static_cast<std::size_t>(filled));
     return Bytes(std::move(content));
+}
+
+std::int64_t file_size(const Text& path) {
+    if (path.empty()) return 0;
+    QFile file(to_qstring(path));
+    // Opened, not read: an unreadable file or a folder measures 0.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return 0;
+    return std::max<qint64>(file.size(), 0);
 }
 
 bool write_file(const Text& path, const Bytes& data) {

@@ -4,12 +4,18 @@
 // whole (UTF-8 on Linux, the wide-character calls on Windows). "/" separates
 // folders on every system. Nothing here throws.
 
+#include <cstdint>
+
 #include "text/text.h"
 
 namespace kelvane {
 
 // The whole content; empty for an empty path or a missing, empty or unreadable file.
 Bytes read_file(const Text& path);
+
+// The size in bytes, from the file system (nothing is read); 0 for an empty
+// path or a missing, empty, unreadable or non-regular file.
+std::int64_t file_size(const Text& path);
 
 // Creates or truncates the file and writes `data`. False for an empty path
 // (no file touched) or when the file cannot be created or written.

@@ -2,11 +2,10 @@
 
 #include "platform/concurrent_downloads.h"
 #include "platform/files.h"
-#include "text/text_ops.h"
 
 namespace kelvane {
 
-std::int64_t MeasuredPictureSizes::local_size(const Text& path) { return bytes_length(read_file(path)); }
+std::int64_t MeasuredPictureSizes::local_size(const Text& path) { return file_size(path); }
 
 std::optional<std::vector<LinkMeasure>> MeasuredPictureSizes::measure_links(const TextArray& links,
                                                                          const SizeRule& pairs_by_size,

@@ -115,6 +115,8 @@ std::optional<PicturePrint> print_of_bytes(std::string_view bytes) {
 }
 
 std::optional<PicturePrint> print_of_file(const Text& path) {
+    // No picture is this large: such a file is not read at all.
+    if (file_size(path) > kMaxPictureBytes) return std::nullopt;
     const Bytes bytes = read_file(path);
     return print_of_bytes(std::string_view(bytes.data()));
 }

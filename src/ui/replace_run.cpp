@@ -1,30 +1,47 @@
 #include "ui/replace_run.h"
 
+#include <exception>
+#include <new>
 #include <system_error>
 #include <utility>
 
+#include "engine/messages.h"
 #include "engine/replace_command.h"
 #include "platform/qt_text.h"
+#include "text/encoding.h"
 
 namespace kelvane {
+namespace {
+
+ReplaceResult failed(Text message) {
+    ReplaceResult result;
+    result.outcome = ReplaceResult::Outcome::failed;
+    result.message = std::move(message);
+    return result;
+}
+
+}  // namespace
 
 ReplaceRun::ReplaceRun(PictureSizes& sizes, QObject* parent) : QObject(parent), sizes_(sizes) {}
 
 ReplaceRun::~ReplaceRun() {
     if (cancel_) cancel_->store(true);
-    join();
+    for (Worker& worker : workers_) {
+        if (worker.thread.joinable()) worker.thread.join();
+    }
 }
 
 bool ReplaceRun::start(ReplaceRequest request) {
     if (running_) return false;
-    join();  // a finished run's thread has ended or is about to
+    reap_ended();
     // Each run has its own flag: a cancelled run that has not seen it yet keeps
-    // it, and the next run starts afresh.
+    // it, and the next run starts afresh beside it.
     cancel_ = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<const std::atomic<bool>> cancel = cancel_;
+    auto ended = std::make_shared<std::atomic<bool>>(false);
     running_ = true;
 
-    auto work = [this, cancel, request = std::move(request)] {
+    auto work = [this, cancel, ended, request = std::move(request)] {
         RunHooks hooks;
         hooks.cancel = cancel.get();
         hooks.progress = [this, cancel](const Text& message) {
@@ -32,24 +49,37 @@ bool ReplaceRun::start(ReplaceRequest request) {
             QMetaObject::invokeMethod(
                 this, [this, text = to_qstring(message)] { emit progress(text); }, Qt::QueuedConnection);
         };
-        ReplaceResult result = replace_and_copy(request, sizes_, hooks);
-        // Delivered on the owner's thread, after every progress message posted before it.
-        QMetaObject::invokeMethod(
-            this,
-            [this, cancel, result = std::move(result)] {
-                if (cancel->load() || !running_) return;
-                running_ = false;
-                emit finished(result);
-            },
-            Qt::QueuedConnection);
+        ReplaceResult result;
+        try {
+            result = replace_and_copy(request, sizes_, hooks);
+        } catch (const std::bad_alloc&) {
+            result = failed(message_run_failed(text_from_utf8("内存不足")));
+        } catch (const std::exception& error) {
+            result = failed(message_run_failed(text_from_utf8(error.what())));
+        } catch (...) {
+            result = failed(message_run_failed(text_from_utf8("未知错误")));
+        }
+        deliver(cancel, std::move(result));
+        ended->store(true);
     };
     try {
-        thread_ = std::thread(std::move(work));
+        workers_.push_back({std::thread(std::move(work)), ended});
     } catch (const std::system_error&) {
-        running_ = false;
-        return false;
+        deliver(cancel, failed(message_run_not_started()));
     }
     return true;
+}
+
+void ReplaceRun::deliver(const std::shared_ptr<const std::atomic<bool>>& cancel, ReplaceResult result) {
+    // Delivered on the owner's thread, after every progress message posted before it.
+    QMetaObject::invokeMethod(
+        this,
+        [this, cancel, result = std::move(result)] {
+            if (cancel->load() || !running_) return;
+            running_ = false;
+            emit finished(result);
+        },
+        Qt::QueuedConnection);
 }
 
 void ReplaceRun::cancel() {
@@ -58,8 +88,12 @@ void ReplaceRun::cancel() {
     running_ = false;
 }
 
-void ReplaceRun::join() {
-    if (thread_.joinable()) thread_.join();
+void ReplaceRun::reap_ended() {
+    std::erase_if(workers_, [](Worker& worker) {
+        if (!worker.ended->load()) return false;
+        worker.thread.join();
+        return true;
+    });
 }
 
 }  // namespace kelvane

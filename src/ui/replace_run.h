@@ -1,11 +1,14 @@
 #pragma once
 // One press of "替换并复制" at a time, run on a thread of its own: local files
 // are read and links downloaded there while the window goes on. Results come
-// back to the owner's thread through queued signals.
+// back to the owner's thread through queued signals. The owner's thread never
+// waits for a run, except in the destructor, by which time the run has been
+// cancelled and every step gives up within a fraction of a second.
 
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <QObject>
 #include <QString>
@@ -22,16 +25,18 @@ class ReplaceRun : public QObject {
 public:
     // `sizes` must outlive this object; it is used from the run's threads.
     explicit ReplaceRun(PictureSizes& sizes, QObject* parent = nullptr);
-    // Cancels a run still going and waits for its thread.
+    // Cancels a run still going and waits for the threads of every run.
     ~ReplaceRun() override;
 
     ReplaceRun(const ReplaceRun&) = delete;
     ReplaceRun& operator=(const ReplaceRun&) = delete;
 
-    // Starts a run of `request`; false (and nothing starts) while one is running.
+    // Starts a run of `request`; false (and nothing starts) while one is
+    // running. A run that cannot get a thread, or that throws, ends with the
+    // outcome failed and its message.
     bool start(ReplaceRequest request);
     // From the owner's thread: the run in progress gives up as soon as it can
-    // (downloads within about a second) and emits nothing more.
+    // and emits nothing more. A new run may start at once.
     void cancel();
     // From start() until finished() has been emitted or the run was cancelled.
     bool running() const { return running_; }
@@ -43,12 +48,19 @@ signals:
     void finished(const kelvane::ReplaceResult& result);
 
 private:
-    void join();
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> ended;  // set by the thread as its last act
+    };
+
+    void deliver(const std::shared_ptr<const std::atomic<bool>>& cancel, ReplaceResult result);
+    // Joins the threads of runs that have ended, which takes no time.
+    void reap_ended();
 
     PictureSizes& sizes_;
     bool running_ = false;
     std::shared_ptr<std::atomic<bool>> cancel_;  // the current run's
-    std::thread thread_;
+    std::vector<Worker> workers_;                 // the current run's and cancelled ones still ending
 };
 
 }  // namespace kelvane

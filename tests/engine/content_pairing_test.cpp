@@ -1,5 +1,5 @@
 // Pairing by what the pictures show: pair_by_content on hand-made prints,
-// and pair_remaining_by_content after the size rules.
+// and pair_left_by_content after the size rules.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 
 #include "engine/content_pairing.h"
 #include "engine/size_rule.h"
-#include "engine/replace_command.h"
+#include "engine/smart_mode.h"
 #include "support/fake_picture_sizes.h"
 #include "text/encoding.h"
 
@@ -239,13 +239,10 @@ SmartRun run(PrintingPictureSizes& sizes, int pictures, const std::vector<LinkMe
     for (int n = 1; n <= pictures; ++n) code += "<img src=\"images/page_0" + std::to_string(n) + ".jpg\">\r\n";
     TextArray lines;
     for (std::size_t j = 0; j < measures.size(); ++j) lines.push_back(Text("http://h/" + std::to_string(j) + ".jpg"));
-    const LocalPictures local = find_local_pictures(text_from_utf8(code), text_from_utf8(kPicturePath),
-                                                    [&](const Text& path) { return sizes.local_size(path); });
-    SmartRun out;
-    out.by_size = pair_by_size(local, lines, measures);
-    out.result = out.by_size;
-    pair_remaining_by_content(local, sizes, out.result);
-    return out;
+    const LocalPictures local = *find_local_pictures(text_from_utf8(code), text_from_utf8(kPicturePath), sizes);
+    const SmartPairing by_size = pair_by_size(local, lines, measures);
+    return {.by_size = finish_smart_result(local, by_size),
+            .result = finish_smart_result(local, *pair_left_by_content(local, by_size, sizes))};
 }
 
 LinkMeasure ok(std::int64_t size, std::optional<PicturePrint> p = std::nullopt) {
@@ -254,7 +251,7 @@ LinkMeasure ok(std::int64_t size, std::optional<PicturePrint> p = std::nullopt) 
 
 std::string path(int n) { return "D:\\work\\images\\page_0" + std::to_string(n) + ".jpg"; }
 
-TEST(PairRemainingByContent, LeavesAResultSizesPairedWholeAsItIs) {
+TEST(PairLeftByContent, LeavesAResultSizesPairedWholeAsItIs) {
     PrintingPictureSizes sizes;
     sizes.local = {{path(1), 1000}, {path(2), 2942}};
     sizes.local_prints = {{path(1), kA}, {path(2), kB}};
@@ -266,7 +263,7 @@ TEST(PairRemainingByContent, LeavesAResultSizesPairedWholeAsItIs) {
     EXPECT_THAT(sizes.local_prints_asked, IsEmpty());
 }
 
-TEST(PairRemainingByContent, DecodesNoLocalFileWhenNoDownloadHasAPrint) {
+TEST(PairLeftByContent, DecodesNoLocalFileWhenNoDownloadHasAPrint) {
     PrintingPictureSizes sizes;
     sizes.local = {{path(1), 1000}, {path(2), 2000}};
     sizes.local_prints = {{path(1), kA}, {path(2), kB}};
@@ -276,7 +273,7 @@ TEST(PairRemainingByContent, DecodesNoLocalFileWhenNoDownloadHasAPrint) {
     EXPECT_THAT(sizes.local_prints_asked, IsEmpty());
 }
 
-TEST(PairRemainingByContent, PairsReencodedUploadsAndSaysSo) {
+TEST(PairLeftByContent, PairsReencodedUploadsAndSaysSo) {
     PrintingPictureSizes sizes;
     sizes.local = {{path(1), 1000}, {path(2), 2000}, {path(3), 3000}};
     sizes.local_prints = {{path(1), kA}, {path(2), kB}, {path(3), print(750, 400, 3)}};
@@ -294,7 +291,7 @@ TEST(PairRemainingByContent, PairsReencodedUploadsAndSaysSo) {
     EXPECT_NE(text_to_utf8(got.result.message).find("按内容匹配"), std::string::npos);
 }
 
-TEST(PairRemainingByContent, LeavesAnUncertainLinkWithItsReason) {
+TEST(PairLeftByContent, LeavesAnUncertainLinkWithItsReason) {
     PrintingPictureSizes sizes;
     sizes.local = {{path(1), 1000}, {path(2), 2000}, {path(3), 3000}};
     sizes.local_prints = {{path(1), kA}, {path(2), changed(kA, 2.0)}};  // picture 3 does not decode
@@ -304,7 +301,9 @@ TEST(PairRemainingByContent, LeavesAnUncertainLinkWithItsReason) {
     EXPECT_EQ(got.result.link_accounts[1].unused, LinkUnused::no_picture_of_size);
     EXPECT_EQ(got.result.pictures[0].unpaired, PictureUnpaired::similar_pictures);
     EXPECT_EQ(got.result.pictures[1].unpaired, PictureUnpaired::similar_pictures);
-    EXPECT_EQ(got.result.pictures[2].unpaired, PictureUnpaired::no_link_of_size);
+    // Its size and its content were both tried.
+    EXPECT_EQ(got.result.pictures[2].unpaired, PictureUnpaired::no_link_of_size_or_content);
+    EXPECT_EQ(got.by_size.pictures[2].unpaired, PictureUnpaired::no_link_of_size);
     EXPECT_EQ(got.result.links, Text("http://h/0.jpg\r\nhttp://h/1.jpg"));
     EXPECT_NE(text_to_utf8(got.result.details).find("有多张相似的图片，无法确定"), std::string::npos);
 }

@@ -1,0 +1,80 @@
+#pragma once
+// Smart mode ("按智能"): every picture of the code is measured as a local
+// file, every link is downloaded and measured, and they pair by size; what
+// the sizes leave apart pairs by what the pictures show. One pipeline, top
+// to bottom, each step values in and values out:
+//
+//   replace_smart
+//     1. find_local_pictures    the code's pictures and their local file sizes
+//     2. measure_links          every line's download size, or why it failed
+//                               (PictureSizes, outside the engine)
+//     3. pair_by_size           SizeRule: the same size, or 942 bytes smaller
+//     4. pair_left_by_content   what is left, by a print of each picture
+//     5. finish_smart_result    code, link box, clipboard, message, details
+//
+// A cancel is looked at between the steps and inside steps 1, 2 and 4.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "engine/img_tags.h"
+#include "engine/link_measure.h"
+#include "engine/picture_sizes.h"
+#include "engine/replace_request.h"
+#include "engine/replace_result.h"
+#include "engine/run_hooks.h"
+#include "engine/size_rule.h"
+#include "text/text.h"
+
+namespace kelvane {
+
+// The whole mode. The outcome is cancelled once hooks.cancel turns true.
+ReplaceResult replace_smart(const ReplaceRequest& request, PictureSizes& sizes, const RunHooks& hooks = {});
+
+// The pictures of the code, each measured as a local file.
+struct LocalPictures {
+    Text code;
+    std::vector<ImgSrc> tags;                // every img src of the code
+    std::vector<std::size_t> picture_of_tag; // index into pictures for each tag
+    std::vector<PictureAccount> pictures;    // one per distinct src, in code order
+    std::vector<std::int64_t> sizes;         // of each picture's local file; 0 when missing
+
+    SizeRule size_rule() const { return SizeRule(sizes); }
+};
+
+// Step 1: one picture per distinct src, its file found by LocalNames from
+// the picked picture and measured by `sizes.local_size`; progress
+// "正在读取本地图片 i/n..." before each. Nothing when cancelled.
+std::optional<LocalPictures> find_local_pictures(const Text& code, const Text& picture_path, PictureSizes& sizes,
+                                                 const RunHooks& hooks = {});
+
+// The non-empty lines of the link list: what step 2 measures and step 3 pairs.
+TextArray link_lines(const Text& links);
+
+// Which picture took which line, and why the others did not.
+struct SmartPairing {
+    std::vector<PictureAccount> pictures;  // as in LocalPictures, with their links
+    std::vector<LinkAccount> links;        // one per line, in line order
+};
+
+// Step 3: each line in turn takes the first picture still without a link
+// whose file has the line's download size, else one 942 bytes larger.
+// Failed downloads and missing files pair with nothing. `measures` holds one
+// measure per line.
+SmartPairing pair_by_size(const LocalPictures& local, const TextArray& lines, const std::vector<LinkMeasure>& measures);
+
+// Step 4: the pictures still without a link and the lines whose size
+// matched no picture but whose download has a print are paired by content
+// (content_pairing.h). Local files are decoded, a few at a time, only when
+// such a line exists; a picture decoded that still takes nothing says that
+// both its size and its content were tried. Nothing when cancelled.
+std::optional<SmartPairing> pair_left_by_content(const LocalPictures& local, SmartPairing pairing,
+                                                 PictureSizes& sizes, const RunHooks& hooks = {});
+
+// Step 5: the links written into every tag of their picture, the link box
+// keeping the lines no picture took, the clipboard, the message and details.
+ReplaceResult finish_smart_result(const LocalPictures& local, SmartPairing pairing);
+
+}  // namespace kelvane
