@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/replace_command.h"
@@ -266,6 +267,60 @@ TEST(SmartModeStoppedTest, CancelDuringTheLocalFilesReadsNoMoreAndChangesNothing
     EXPECT_EQ(result.outcome, ReplaceResult::Outcome::cancelled);
     EXPECT_THAT(sizes.local_paths_asked, IsEmpty());
     EXPECT_THAT(sizes.links_asked, IsEmpty());
+}
+
+}  // namespace
+}  // namespace kelvane
+
+namespace kelvane {
+namespace {
+
+// Every link's size pairs with nothing and has a print, so every picture is
+// decoded; the first decode cancels the run.
+class CancellingDecoder : public FakePictureSizes {
+public:
+    explicit CancellingDecoder(std::atomic<bool>& cancel) : cancel_(cancel) {}
+
+    std::optional<std::vector<LinkMeasure>> measure_links(const TextArray& links, const SizeRule&, const Progress&,
+                                                          const std::atomic<bool>&) override {
+        PicturePrint print;
+        print.width = 750;
+        print.height = 400;
+        return std::vector<LinkMeasure>(links.size(), LinkMeasure{.size = 5, .http_status = 200, .print = print});
+    }
+    std::optional<PicturePrint> local_print(const Text&) override {
+        ++decoded;
+        cancel_.store(true);
+        return std::nullopt;
+    }
+
+    std::atomic<int> decoded{0};
+
+private:
+    std::atomic<bool>& cancel_;
+};
+
+TEST(SmartModeStoppedTest, CancelDuringPairingByContentDecodesNoMoreAndChangesNothing) {
+    std::atomic<bool> cancel(false);
+    CancellingDecoder sizes(cancel);
+    std::vector<std::string> srcs;
+    std::vector<std::string> links;
+    for (int n = 1; n <= 40; ++n) {
+        srcs.push_back(page(n));
+        links.push_back(link(n));
+        sizes.local[local(n)] = 1000 + n;
+    }
+
+    const ReplaceResult result = replace_and_copy({.code = Text(rows(srcs)),
+                                                   .links = Text(lines(links)),
+                                                   .picture_path = Text(kPicturePath),
+                                                   .mode = Mode::smart},
+                                                  sizes, RunHooks{.cancel = &cancel});
+
+    EXPECT_EQ(result.outcome, ReplaceResult::Outcome::cancelled);
+    EXPECT_EQ(result.clipboard, std::nullopt);
+    // Each decoding thread stops after the file it was on.
+    EXPECT_LE(sizes.decoded.load(), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
 }
 
 }  // namespace

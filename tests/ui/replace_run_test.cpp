@@ -1,0 +1,141 @@
+// ReplaceRun: a run on its own thread that the window never waits for. Each
+// test would hang, not merely run slow, if the window's thread waited for a
+// run's thread: the run it would wait for is held until after the call.
+
+#include <QEventLoop>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "support/fake_picture_sizes.h"
+#include "text/encoding.h"
+#include "ui/replace_run.h"
+
+namespace kelvane::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Serves events until `done` holds; false if it still does not after a minute.
+bool serve_until(const std::function<bool()>& done) {
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (done()) loop.quit();
+    });
+    QTimer::singleShot(1min, &loop, &QEventLoop::quit);
+    tick.start(5);
+    if (!done()) loop.exec();
+    return done();
+}
+
+ReplaceRequest smart_request(int pictures) {
+    std::string code;
+    std::string links;
+    for (int n = 1; n <= pictures; ++n) {
+        code += "<img src=\"p" + std::to_string(n) + ".jpg\">";
+        links += "http://h/" + std::to_string(n) + ".jpg\r\n";
+    }
+    return {.code = Text(code), .links = Text(links), .picture_path = Text("/pics/p1.jpg"), .mode = Mode::smart};
+}
+
+// Downloads that end only when `release` is set, then fail; the first run's
+// thread is held there for as long as a test wants.
+class HeldDownloads : public FakePictureSizes {
+public:
+    std::optional<std::vector<LinkMeasure>> measure_links(const TextArray& lines, const SizeRule& rule,
+                                                          const Progress& progress,
+                                                          const std::atomic<bool>& cancel) override {
+        ++started;
+        while (!release.load()) std::this_thread::sleep_for(1ms);
+        return FakePictureSizes::measure_links(lines, rule, progress, cancel);
+    }
+    std::atomic<int> started{0};
+    std::atomic<bool> release{false};
+};
+
+TEST(ReplaceRun, StartsAgainRightAfterACancelWithoutWaitingForTheCancelledRun) {
+    HeldDownloads sizes;
+    sizes.local = {{"/pics/p1.jpg", 100}};
+    sizes.links = {{"http://h/1.jpg", 100}};
+    auto run = std::make_unique<ReplaceRun>(sizes);
+    std::vector<ReplaceResult> results;
+    QObject::connect(run.get(), &ReplaceRun::finished, [&](const ReplaceResult& r) { results.push_back(r); });
+
+    ASSERT_TRUE(run->start(smart_request(1)));
+    ASSERT_TRUE(serve_until([&] { return sizes.started == 1; }));
+    run->cancel();
+    EXPECT_FALSE(run->running());
+    // The cancelled run still sits in its downloads.
+    ASSERT_TRUE(run->start(smart_request(1)));
+    EXPECT_TRUE(run->running());
+    sizes.release = true;
+    ASSERT_TRUE(serve_until([&] { return !results.empty(); }));
+
+    ASSERT_EQ(results.size(), 1u) << "the cancelled run emits nothing";
+    EXPECT_EQ(results[0].outcome, ReplaceResult::Outcome::replaced);
+    EXPECT_EQ(results[0].code, Text("<img src=\"http://h/1.jpg\">"));
+    EXPECT_EQ(sizes.started, 2);
+}
+
+// Decoding that takes a while per file, counting the files it was given.
+class SlowDecoding : public FakePictureSizes {
+public:
+    std::optional<std::vector<LinkMeasure>> measure_links(const TextArray& lines, const SizeRule&, const Progress&,
+                                                          const std::atomic<bool>&) override {
+        PicturePrint print;
+        print.width = 10;
+        print.height = 10;
+        return std::vector<LinkMeasure>(lines.size(), LinkMeasure{.size = 5, .http_status = 200, .print = print});
+    }
+    std::optional<PicturePrint> local_print(const Text&) override {
+        ++decoding;
+        std::this_thread::sleep_for(50ms);
+        return std::nullopt;
+    }
+    std::atomic<int> decoding{0};
+};
+
+TEST(ReplaceRun, DestroyedDuringPairingByContentStopsDecoding) {
+    SlowDecoding sizes;
+    for (int n = 1; n <= 200; ++n) sizes.local["/pics/p" + std::to_string(n) + ".jpg"] = 1000 + n;
+    auto run = std::make_unique<ReplaceRun>(sizes);
+    bool finished = false;
+    QObject::connect(run.get(), &ReplaceRun::finished, [&] { finished = true; });
+
+    ASSERT_TRUE(run->start(smart_request(200)));
+    ASSERT_TRUE(serve_until([&] { return sizes.decoding > 0; }));
+    run.reset();  // as when the window closes: cancels, then joins
+
+    // 200 files at 50 ms would hold the window's end for 10 s on two threads.
+    EXPECT_LT(sizes.decoding.load(), 50);
+    EXPECT_FALSE(finished);
+}
+
+class ThrowingSizes : public FakePictureSizes {
+public:
+    std::int64_t local_size(const Text&) override { throw std::runtime_error("disk on fire"); }
+};
+
+TEST(ReplaceRun, AnExceptionInsideTheRunEndsItAsFailedWithItsReason) {
+    ThrowingSizes sizes;
+    ReplaceRun run(sizes);
+    std::optional<ReplaceResult> result;
+    QObject::connect(&run, &ReplaceRun::finished, [&](const ReplaceResult& r) { result = r; });
+
+    ASSERT_TRUE(run.start(smart_request(2)));
+    ASSERT_TRUE(serve_until([&] { return result.has_value(); }));
+    EXPECT_FALSE(run.running());
+    EXPECT_EQ(result->outcome, ReplaceResult::Outcome::failed);
+    EXPECT_EQ(result->clipboard, std::nullopt);
+    EXPECT_EQ(text_to_utf8(result->message), "替换时出错（disk on fire），代码和剪贴板未改动...");
+}
+
+}  // namespace
+}  // namespace kelvane::testing
