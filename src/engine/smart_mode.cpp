@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/img_tags.h"
+#include "engine/link_cleaning.h"
 #include "engine/local_names.h"
 #include "engine/messages.h"
 #include "engine/replace_command.h"
@@ -60,7 +61,7 @@ LocalPictures find_local_pictures(const Text& code, const Text& picture_path,
 
 TextArray link_lines(const Text& links) {
     TextArray lines;
-    for (Text& line : split_text(links, Text(kLineBreak), std::nullopt)) {
+    for (Text& line : clean_link_lines(split_text(links, Text(kLineBreak), std::nullopt))) {
         if (!line.empty()) lines.push_back(std::move(line));
     }
     return lines;
