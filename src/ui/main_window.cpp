@@ -153,7 +153,7 @@ void MainWindow::create_controls() {
 
     link_group_ = place(new QGroupBox(QStringLiteral("已上传的图片链接"), this), "linkGroup", 10, 288, 624, 157);
     link_box_ = make_edit(link_group_, "linkBox", Text(), 11, 18, 600, 126);
-    link_box_->setPlaceholderText(placeholder(smart_instructions()));
+    show_instructions(smart_instructions());
 
     status_bar_ = place(new StatusBar(20, {50, 600}, this), "statusBar", 0, 453, kClientWidth, 20);
     status_bar_->set_text(0, status_hint());
@@ -235,6 +235,12 @@ void MainWindow::show_message(const Text& message, const Text& details) {
     status_bar_->set_tool_tip(kMessagePane, details.empty() ? message : concat_text({message, "\r\n", details}));
 }
 
+void MainWindow::show_instructions(const Text& instructions) {
+    link_box_->setPlaceholderText(placeholder(instructions));
+    // The box repaints by itself only when the placeholder appears or goes.
+    link_box_->viewport()->update();
+}
+
 void MainWindow::pick_picture(const Text& path) {
     chooser_.set_file_name(path);
     picture_path_ = path;
@@ -303,14 +309,14 @@ void MainWindow::choose_picture_path() {
 
 void MainWindow::select_sequence_mode() {
     // Only the placeholder changes: the links the box holds stay.
-    if (sequence_mode_button_->isChecked()) link_box_->setPlaceholderText(placeholder(sequence_instructions()));
+    if (sequence_mode_button_->isChecked()) show_instructions(sequence_instructions());
     update_controls();
     show_message(message_sequence_mode());
 }
 
 void MainWindow::select_smart_mode() {
     if (smart_mode_button_->isChecked()) {
-        link_box_->setPlaceholderText(placeholder(smart_instructions()));
+        show_instructions(smart_instructions());
         picture_path_ = Text();
     }
     update_controls();

@@ -83,6 +83,8 @@ private:
     // The pane shows the message, cut short when it is too long; the tooltip
     // gives it whole, then the details.
     void show_message(const Text& message, const Text& details = Text());
+    // The link box shows `instructions` while it is empty.
+    void show_instructions(const Text& instructions);
     // Takes `path` as the picked picture.
     void pick_picture(const Text& path);
     // Pane 1's message for a picture just picked: whether its folder holds the code's pictures.

@@ -33,6 +33,40 @@ TEST_F(LinkBox, LinksTypedBeforeChoosingTheModeStay) {
     EXPECT_TRUE(links->placeholderText().startsWith(qs("使用说明：")));
 }
 
+// Counts the paint events of one widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The empty box is repainted with the new mode's instructions at once.
+TEST_F(LinkBox, ModeSwitchRepaintsTheInstructions) {
+    auto* links = find<QPlainTextEdit>("linkBox");
+    ASSERT_NE(links, nullptr);
+    for (const char* mode : {"sequenceMode", "smartMode"}) {
+        SCOPED_TRACE(mode);
+        QCoreApplication::processEvents();
+        PaintCounter painted(links->viewport());
+        click(mode);
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (painted.paints > 0) loop.quit();
+        });
+        poll.start(10);
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_GT(painted.paints, 0);
+    }
+}
+
 // Links pasted into the empty box in sequence mode pair from the first picture.
 TEST_F(LinkBox, PastedLinksPairFromTheFirstPicture) {
     click("sequenceMode");
