@@ -1,6 +1,6 @@
 #include "ui/main_window.h"
 
-#include <algorithm>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,8 +89,9 @@ Text default_preview_folder() {
 // The distinct srcs of the code that name local files rather than URLs.
 std::vector<Text> local_srcs(const Text& code) {
     std::vector<Text> srcs;
+    std::set<std::string> seen;
     for (const ImgSrc& src : find_img_srcs(code)) {
-        if (!src_is_url(src.value) && std::find(srcs.begin(), srcs.end(), src.value) == srcs.end()) srcs.push_back(src.value);
+        if (!src_is_url(src.value) && seen.insert(src.value.bytes()).second) srcs.push_back(src.value);
     }
     return srcs;
 }
