@@ -1,14 +1,21 @@
+#include <memory>
+
 #include <QApplication>
 #include <QDir>
+#include <QTranslator>
 
 #include "platform/measured_picture_sizes.h"
 #include "ui/main_window.h"
+#include "ui/qt_translations.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Relative paths resolve against the program's own folder (Qt's calls take
     // any file name on every system).
     QDir::setCurrent(QCoreApplication::applicationDirPath());
+    // The window speaks Chinese; so do Qt's dialogs and menus.
+    const std::unique_ptr<QTranslator> qt_chinese = kelvane::load_qt_translations();
+    if (qt_chinese) QCoreApplication::installTranslator(qt_chinese.get());
 
     kelvane::MeasuredPictureSizes picture_sizes;
     kelvane::MainWindow window(kelvane::WindowServices{.picture_sizes = picture_sizes});

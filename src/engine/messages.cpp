@@ -55,25 +55,41 @@ Text message_code_not_recognised() {
 
 Text message_links_not_recognised() { return utf8("已上传的图片链接 有误，请复制链接，不是复制代码哦..."); }
 
-Text message_done(const ReplaceResult& result) {
+namespace {
+
+// "替换完成并已复制", then `mismatch` and the counts of what did not pair.
+Text done_message(const ReplaceResult& result, const Text& mismatch) {
     const std::size_t without_link = result.pictures_without_link();
     const std::size_t unused = result.links_unused();
     const std::size_t by_content = result.pictures_paired(Pairing::by_content);
-    if (without_link == 0 && unused == 0 && by_content == 0) return utf8("替换完成并已复制...");
+    if (mismatch.empty() && without_link == 0 && unused == 0 && by_content == 0) return utf8("替换完成并已复制...");
     std::vector<Text> parts;
     if (without_link > 0) {
         parts.push_back(concat_text({count_text(without_link), utf8(" 张图片未匹配到链接（已保留原地址）")}));
     }
     if (unused > 0) parts.push_back(concat_text({count_text(unused), utf8(" 条链接未用上（已留在下框）")}));
     Text message = utf8("替换完成并已复制");
+    if (!mismatch.empty()) message = concat_text({message, utf8("，但"), mismatch});
     if (!parts.empty()) {
-        message = concat_text({message, utf8("，但有 "), parts[0]});
+        message = concat_text({message, mismatch.empty() ? utf8("，但有 ") : utf8("，有 "), parts[0]});
         if (parts.size() > 1) message = concat_text({message, utf8("，"), parts[1]});
     }
     if (by_content > 0) {
         message = concat_text({message, utf8("；"), count_text(by_content), utf8(" 张图片按内容匹配，请预览核对")});
     }
     return concat_text({message, "..."});
+}
+
+}  // namespace
+
+Text message_done(const ReplaceResult& result) { return done_message(result, Text()); }
+
+Text message_sequence_done(const ReplaceResult& result) {
+    const std::size_t links = result.link_accounts.size();
+    const std::size_t pictures = result.pictures.size();
+    if (links == pictures) return message_done(result);
+    return done_message(result, concat_text({utf8("链接 "), count_text(links), utf8(" 条、图片 "),
+                                             count_text(pictures), utf8(" 张，数量不符")}));
 }
 
 Text message_run_not_started() { return utf8("无法开始替换（系统资源不足），代码和剪贴板未改动，请稍后再试..."); }

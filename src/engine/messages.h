@@ -17,6 +17,9 @@ Text message_links_not_recognised();
 // every picture took a link and every link a picture; otherwise the counts
 // of what did not, and of the pictures paired by content.
 Text message_done(const ReplaceResult& result);
+// Sequence mode's message_done: when the links (the non-empty lines) and the
+// pictures differ in number, it names both numbers before the counts.
+Text message_sequence_done(const ReplaceResult& result);
 // A run could not be started (no thread to be had): nothing changed.
 Text message_run_not_started();
 // A run stopped on an unexpected error, `what` in its own words: nothing changed.

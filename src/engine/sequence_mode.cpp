@@ -7,6 +7,7 @@
 
 #include "engine/distinct_pictures.h"
 #include "engine/img_tags.h"
+#include "engine/link_cleaning.h"
 #include "engine/messages.h"
 #include "engine/slice_code.h"
 #include "text/text_ops.h"
@@ -38,7 +39,7 @@ ReplaceResult replace_in_sequence(const Text& code, const Text& links) {
     result.outcome = ReplaceResult::Outcome::replaced;
 
     const std::vector<ImgSrc> tags = find_img_srcs(code);
-    TextArray lines = split_text(links, Text(kLineBreak), std::nullopt);
+    TextArray lines = clean_link_lines(split_text(links, Text(kLineBreak), std::nullopt));
     std::vector<std::size_t> picture_of_tag;
     result.pictures = pictures_of(tags, lines.size(), picture_of_tag);
 
@@ -81,7 +82,7 @@ ReplaceResult replace_in_sequence(const Text& code, const Text& links) {
     result.links = Text(std::move(new_links));
 
     result.clipboard = result.code;
-    result.message = message_done(result);
+    result.message = message_sequence_done(result);
     result.details = result_details(result);
     return result;
 }

@@ -1,6 +1,7 @@
 #include <optional>
 
 #include "engine/distinct_pictures.h"
+#include "engine/link_cleaning.h"
 #include "engine/local_names.h"
 #include "engine/messages.h"
 #include "engine/slice_code.h"
@@ -37,7 +38,7 @@ std::optional<LocalPictures> find_local_pictures(const Text& code, const Text& p
 
 TextArray link_lines(const Text& links) {
     TextArray lines;
-    for (Text& line : split_text(links, Text(kLineBreak), std::nullopt)) {
+    for (Text& line : clean_link_lines(split_text(links, Text(kLineBreak), std::nullopt))) {
         if (!line.empty()) lines.push_back(std::move(line));
     }
     return lines;

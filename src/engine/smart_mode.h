@@ -50,7 +50,8 @@ struct LocalPictures {
 std::optional<LocalPictures> find_local_pictures(const Text& code, const Text& picture_path, PictureSizes& sizes,
                                                  const RunHooks& hooks = {});
 
-// The non-empty lines of the link list: what step 2 measures and step 3 pairs.
+// The lines of the link list, each cleaned (link_cleaning.h), that are not
+// empty: what step 2 measures and step 3 pairs.
 TextArray link_lines(const Text& links);
 
 // Which picture took which line, and why the others did not.

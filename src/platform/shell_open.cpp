@@ -8,14 +8,14 @@
 
 namespace kelvane {
 
-void shell_open(const Text& target) {
-    if (target.empty()) return;
+bool shell_open(const Text& target) {
+    if (target.empty()) return false;
     const QString name = to_qstring(target);
     // A local path is never parsed as a URL, so '#' or '%' in a file name stay literal.
     const QUrl url = name.contains(QStringLiteral("://"))
                          ? QUrl(name, QUrl::StrictMode)
                          : QUrl::fromLocalFile(QFileInfo(name).absoluteFilePath());
-    if (url.isValid()) QDesktopServices::openUrl(url);
+    return url.isValid() && QDesktopServices::openUrl(url);
 }
 
 }  // namespace kelvane

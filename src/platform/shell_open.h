@@ -6,8 +6,9 @@
 namespace kelvane {
 
 // Asks the desktop to open `target` (a local path, or a URL with a scheme such
-// as "https://") and returns at once. Whether a program was found is not
-// reported. The empty text opens nothing.
-void shell_open(const Text& target);
+// as "https://") and returns at once. True when the desktop took the request
+// (a program was found and started); false when it could not, and for the
+// empty text, which opens nothing.
+bool shell_open(const Text& target);
 
 }  // namespace kelvane

@@ -1,17 +1,53 @@
 #include "platform/status_bar.h"
 
+#include <QFontMetrics>
 #include <QLabel>
+#include <QPainter>
+#include <QStyle>
 
 #include "platform/qt_text.h"
 
 namespace kelvane {
+namespace {
+
+// A pane that draws its text cut short to the width it shows inside its parent.
+class PaneLabel final : public QLabel {
+public:
+    explicit PaneLabel(QWidget* parent) : QLabel(parent) {}
+
+    QString shown_text() const {
+        const int width = text_rect().width();
+        return fontMetrics().elidedText(text(), Qt::ElideRight, width > 0 ? width : 0);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QFrame::paintEvent(event);  // the frame only
+        QPainter painter(this);
+        style()->drawItemText(&painter, text_rect(), static_cast<int>(alignment()), palette(), isEnabled(),
+                              shown_text(), foregroundRole());
+    }
+
+private:
+    // The contents rectangle less the indent, cut at the parent's right edge.
+    QRect text_rect() const {
+        QRect rect = contentsRect().adjusted(indent() > 0 ? indent() : 0, 0, 0, 0);
+        if (const QWidget* parent = parentWidget()) {
+            const int visible_right = parent->width() - x() - frameWidth() - 1;
+            if (rect.right() > visible_right) rect.setRight(visible_right);
+        }
+        return rect;
+    }
+};
+
+}  // namespace
 
 StatusBar::StatusBar(int height, std::initializer_list<int> pane_widths, QWidget* parent)
     : QWidget(parent) {
     setFixedHeight(height);
     int left = 0;
     for (const int width : pane_widths) {
-        auto* label = new QLabel(this);
+        auto* label = new PaneLabel(this);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -39,6 +75,11 @@ void StatusBar::set_tool_tip(std::int32_t pane, const Text& text) {
 Text StatusBar::text(std::int32_t pane) const {
     if (pane < 0 || pane >= pane_count()) return Text();
     return from_qstring(panes_[static_cast<std::size_t>(pane)]->text());
+}
+
+QString StatusBar::shown_text(std::int32_t pane) const {
+    if (pane < 0 || pane >= pane_count()) return QString();
+    return static_cast<const PaneLabel*>(panes_[static_cast<std::size_t>(pane)])->shown_text();
 }
 
 const QLabel* StatusBar::pane(std::int32_t pane) const {

@@ -1,11 +1,13 @@
 #pragma once
 // 状态条1: a bar of sunken text panes laid out from the left edge. The last
-// pane may run past the bar's right edge; what lies beyond is cut off.
+// pane may run past the bar's right edge. A text too long for the visible
+// part of its pane is shown cut short with "…"; the pane keeps it whole.
 
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
 
+#include <QString>
 #include <QWidget>
 
 #include "text/text.h"
@@ -27,10 +29,14 @@ public:
     // Shown when the pointer rests on the pane; the empty text shows none.
     // Lines are separated by "\r\n".
     void set_tool_tip(std::int32_t pane, const Text& text);
-    // The pane's text; the empty text for a pane out of range.
+    // The pane's whole text; the empty text for a pane out of range.
     Text text(std::int32_t pane) const;
+    // What the pane shows of its text: the whole text, or its start and "…"
+    // when the whole does not fit the part of the pane inside the bar.
+    QString shown_text(std::int32_t pane) const;
 
-    // The pane's own widget, for layout checks; null out of range.
+    // The pane's own widget, for layout checks; null out of range. Its text()
+    // is the whole text.
     const QLabel* pane(std::int32_t pane) const;
 
 private:

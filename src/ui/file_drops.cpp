@@ -13,7 +13,6 @@
 #include "platform/page_file.h"
 #include "platform/qt_text.h"
 #include "ui/edit_box_text.h"
-#include "ui/window_messages.h"
 
 namespace kelvane {
 namespace {
@@ -124,6 +123,7 @@ private:
         const LoadedFile page = read_page_file(path);
         if (!loaded(page, file)) return;
         set_edit_box_text(*hooks_.code_box, page.text);
+        hooks_.page_loaded(path);
         const QString name = file_name(file);
         if (!hooks_.smart_mode()) {
             show(message(QStringLiteral("已载入切片代码：%1...").arg(name)), file);
@@ -149,7 +149,7 @@ private:
         }
         const Text path = from_qstring(file);
         hooks_.pick_picture(path);
-        hooks_.show_message(message_picture_path_found(), path);
+        hooks_.show_message(hooks_.picture_message(), path);
     }
 
     void load_links(const QString& file) {

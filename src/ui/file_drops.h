@@ -25,6 +25,10 @@ struct FileDropHooks {
     std::function<bool()> has_picture;
     // Takes the path as if it were chosen with "选择图片路径" (no message).
     std::function<void(const Text& path)> pick_picture;
+    // Pane 1's message for the picture just picked.
+    std::function<Text()> picture_message;
+    // A page was read into the code box from `path`.
+    std::function<void(const Text& path)> page_loaded;
     // Pane 1's message and its tooltip.
     std::function<void(const Text& message, const Text& details)> show_message;
 };

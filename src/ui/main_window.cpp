@@ -1,9 +1,13 @@
 #include "ui/main_window.h"
 
+#include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -11,6 +15,8 @@
 #include <QRadioButton>
 #include <QScreen>
 
+#include "engine/img_tags.h"
+#include "engine/local_names.h"
 #include "engine/replace_command.h"
 #include "platform/clipboard.h"
 #include "platform/files.h"
@@ -22,6 +28,7 @@
 #include "ui/file_drops.h"
 #include "ui/instructions.h"
 #include "ui/multi_line_edit.h"
+#include "ui/preview_page.h"
 #include "ui/replace_run.h"
 #include "ui/window_messages.h"
 #include "ui/window_theme.h"
@@ -69,6 +76,26 @@ void centre_on_screen(QWidget& window) {
     window.move(frame.topLeft());
 }
 
+// The instructions as the link box shows them while it is empty.
+QString placeholder(const Text& instructions) {
+    return to_qstring(instructions).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+Text default_preview_folder() {
+    const Text folder = run_directory();
+    return is_users_own_folder(folder) ? folder : Text();
+}
+
+// The distinct srcs of the code that name local files rather than URLs.
+std::vector<Text> local_srcs(const Text& code) {
+    std::vector<Text> srcs;
+    std::set<std::string> seen;
+    for (const ImgSrc& src : find_img_srcs(code)) {
+        if (!src_is_url(src.value) && seen.insert(src.value.bytes()).second) srcs.push_back(src.value);
+    }
+    return srcs;
+}
+
 // Writes a box only when its text changes, so an unchanged box keeps its
 // cursor, scroll position and undo history.
 void update_edit_box(QPlainTextEdit& box, const Text& text) {
@@ -80,10 +107,10 @@ void update_edit_box(QPlainTextEdit& box, const Text& text) {
 MainWindow::MainWindow(WindowServices services, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      preview_folder_(services.preview_folder ? *services.preview_folder : run_directory()),
+      preview_folder_(services.preview_folder ? *services.preview_folder : default_preview_folder()),
       preview_fallback_folder_(services.preview_fallback_folder ? *services.preview_fallback_folder
                                                                 : user_cache_directory()),
-      open_file_(services.open_file ? std::move(services.open_file) : std::function<void(const Text&)>(shell_open)),
+      open_file_(services.open_file ? std::move(services.open_file) : std::function<bool(const Text&)>(shell_open)),
       clipboard_writer_(services.set_clipboard_text ? std::move(services.set_clipboard_text)
                                                     : std::function<bool(const Text&)>(kelvane::set_clipboard_text)),
       chooser_(services.choose_file
@@ -126,7 +153,8 @@ void MainWindow::create_controls() {
     modes->addButton(sequence_mode_button_);
 
     link_group_ = place(new QGroupBox(QStringLiteral("已上传的图片链接"), this), "linkGroup", 10, 288, 624, 157);
-    link_box_ = make_edit(link_group_, "linkBox", smart_instructions(), 11, 18, 600, 126);
+    link_box_ = make_edit(link_group_, "linkBox", Text(), 11, 18, 600, 126);
+    show_instructions(smart_instructions());
 
     status_bar_ = place(new StatusBar(20, {50, 600}, this), "statusBar", 0, 453, kClientWidth, 20);
     status_bar_->set_text(0, status_hint());
@@ -155,11 +183,11 @@ void MainWindow::connect_commands() {
                                  .busy = [this] { return run_->running(); },
                                  .smart_mode = [this] { return smart_mode(); },
                                  .has_picture = [this] { return !picture_path_.empty(); },
-                                 .pick_picture =
+                                 .pick_picture = [this](const Text& path) { pick_picture(path); },
+                                 .picture_message = [this] { return picked_picture_message(); },
+                                 .page_loaded =
                                      [this](const Text& path) {
-                                         chooser_.set_file_name(path);
-                                         picture_path_ = path;
-                                         update_controls();
+                                         page_folder_ = from_qstring(QFileInfo(to_qstring(path)).absolutePath());
                                      },
                                  .show_message = [this](const Text& message,
                                                         const Text& details) { show_message(message, details); },
@@ -170,7 +198,11 @@ bool MainWindow::replace_running() const { return run_->running(); }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
     if (is_close_key(*event)) {
-        close();
+        if (run_->running()) {
+            cancel_replace();
+        } else {
+            close();
+        }
         return;
     }
     QWidget::keyPressEvent(event);
@@ -201,7 +233,35 @@ void MainWindow::update_controls() {
 
 void MainWindow::show_message(const Text& message, const Text& details) {
     status_bar_->set_text(kMessagePane, message);
-    status_bar_->set_tool_tip(kMessagePane, details);
+    status_bar_->set_tool_tip(kMessagePane, details.empty() ? message : concat_text({message, "\r\n", details}));
+}
+
+void MainWindow::show_instructions(const Text& instructions) {
+    link_box_->setPlaceholderText(placeholder(instructions));
+    // The box repaints by itself only when the placeholder appears or goes.
+    link_box_->viewport()->update();
+}
+
+void MainWindow::pick_picture(const Text& path) {
+    chooser_.set_file_name(path);
+    picture_path_ = path;
+    update_controls();
+}
+
+Text MainWindow::picked_picture_message() const {
+    const std::vector<Text> srcs = local_srcs(edit_box_text(*code_box_));
+    const LocalNames names(picture_path_);
+    std::size_t found = 0;
+    for (const Text& src : srcs) {
+        for (const Text& candidate : names.candidates(src)) {
+            const QFileInfo file(to_qstring(candidate));
+            if (file.isFile() && file.size() > 0) {
+                ++found;
+                break;
+            }
+        }
+    }
+    return found < srcs.size() ? message_pictures_partly_found(found, srcs.size()) : message_picture_path_found();
 }
 
 // Commands ------------------------------------------------------------------
@@ -212,21 +272,32 @@ void MainWindow::clear_code() {
 }
 
 void MainWindow::copy_code() {
-    clipboard_writer_(edit_box_text(*code_box_));
-    show_message(message_code_copied());
+    show_message(clipboard_writer_(edit_box_text(*code_box_)) ? message_code_copied() : message_copy_failed());
 }
 
 void MainWindow::preview_code() {
     // "/" is the separator of Qt's paths on every system; the folder has no trailing one.
-    const Bytes page = to_bytes(edit_box_text(*code_box_));
-    Text target = concat_text({preview_folder_, "/yl.html"});
-    if (!write_file(target, page) && make_directories(preview_fallback_folder_)) {
-        // The program's folder is read-only once installed: use the user's cache.
-        const Text fallback = concat_text({preview_fallback_folder_, "/yl.html"});
-        if (write_file(fallback, page)) target = fallback;
+    const Bytes page = preview_page(edit_box_text(*code_box_),
+                                    PreviewPictures{.picked_picture = picture_path_, .page_folder = page_folder_});
+    Text target;
+    bool written = false;
+    if (!preview_folder_.empty()) {
+        target = concat_text({preview_folder_, "/yl.html"});
+        written = write_file(target, page);
     }
-    open_file_(target);
-    show_message(message_preview_opened());
+    if (!written && make_directories(preview_fallback_folder_)) {
+        // The program's folder is read-only once installed, or a system folder: use the user's cache.
+        const Text fallback = concat_text({preview_fallback_folder_, "/yl.html"});
+        if (write_file(fallback, page)) {
+            target = fallback;
+            written = true;
+        }
+    }
+    if (!written) {
+        show_message(message_preview_not_written(), target);
+        return;
+    }
+    show_message(open_file_(target) ? message_preview_opened() : message_preview_not_opened(), target);
 }
 
 void MainWindow::choose_picture_path() {
@@ -234,18 +305,19 @@ void MainWindow::choose_picture_path() {
     // After Cancel the chooser still holds the last OK's path, so that one stays picked.
     picture_path_ = chooser_.file_name();
     update_controls();
-    show_message(picture_path_.empty() ? message_no_picture_path() : message_picture_path_found());
+    show_message(picture_path_.empty() ? message_no_picture_path() : picked_picture_message(), picture_path_);
 }
 
 void MainWindow::select_sequence_mode() {
-    if (sequence_mode_button_->isChecked()) set_edit_box_text(*link_box_, sequence_instructions());
+    // Only the placeholder changes: the links the box holds stay.
+    if (sequence_mode_button_->isChecked()) show_instructions(sequence_instructions());
     update_controls();
     show_message(message_sequence_mode());
 }
 
 void MainWindow::select_smart_mode() {
     if (smart_mode_button_->isChecked()) {
-        set_edit_box_text(*link_box_, smart_instructions());
+        show_instructions(smart_instructions());
         picture_path_ = Text();
     }
     update_controls();
@@ -271,14 +343,24 @@ void MainWindow::replace_and_copy() {
     update_controls();
 }
 
+void MainWindow::cancel_replace() {
+    run_->cancel();
+    update_controls();
+    show_message(message_replace_cancelled());
+    emit replace_ended();
+}
+
 void MainWindow::show_result(const ReplaceResult& result) {
+    Text message = result.message;
     if (result.outcome == ReplaceResult::Outcome::replaced) {
         update_edit_box(*code_box_, result.code);
         update_edit_box(*link_box_, result.links);
-        if (result.clipboard) clipboard_writer_(*result.clipboard);
+        if (result.clipboard && !clipboard_writer_(*result.clipboard)) message = message_replaced_copy_failed();
         if (result.picture_path_spent) picture_path_ = Text();
+    } else if (result.outcome == ReplaceResult::Outcome::cancelled) {
+        message = message_replace_cancelled();
     }
-    show_message(result.message, result.details);
+    show_message(message, result.details);
     update_controls();
     emit replace_ended();
 }

@@ -28,13 +28,15 @@ struct WindowServices {
     PictureSizes& picture_sizes;
     // Picks the smart-mode picture. Default: a modal file-open dialog over the window.
     FilePicker choose_file = {};
-    // Folder that receives the preview "yl.html". Default: run_directory().
+    // Folder that receives the preview "yl.html". Default: run_directory() when
+    // it is the user's own (is_users_own_folder), else none.
     std::optional<Text> preview_folder = {};
-    // Where the preview goes when preview_folder cannot be written (an installed
-    // program's folder). Created when missing. Default: user_cache_directory().
+    // Where the preview goes when there is no preview_folder or it cannot be
+    // written (an installed program's folder). Created when missing. Default:
+    // user_cache_directory().
     std::optional<Text> preview_fallback_folder = {};
-    // Opens the preview with the default program. Default: shell_open.
-    std::function<void(const Text&)> open_file = {};
+    // Opens the preview with the default program; true when one was started. Default: shell_open.
+    std::function<bool(const Text&)> open_file = {};
     // Puts text on the clipboard; true when it took it. Default: set_clipboard_text.
     std::function<bool(const Text&)> set_clipboard_text = {};
 };
@@ -73,18 +75,29 @@ private:
     void select_smart_mode();
     void clear_links();
     void replace_and_copy();
+    // Esc during a run: the run stops and nothing changes.
+    void cancel_replace();
 
     void show_result(const ReplaceResult& result);
     // Pane 1's message, and what its tooltip tells in detail.
+    // The pane shows the message, cut short when it is too long; the tooltip
+    // gives it whole, then the details.
     void show_message(const Text& message, const Text& details = Text());
+    // The link box shows `instructions` while it is empty.
+    void show_instructions(const Text& instructions);
+    // Takes `path` as the picked picture.
+    void pick_picture(const Text& path);
+    // Pane 1's message for a picture just picked: whether its folder holds the code's pictures.
+    Text picked_picture_message() const;
     bool smart_mode() const;
     // Enables what the mode, the picked picture and a running replace allow.
     void update_controls();
 
     Text picture_path_;
+    Text page_folder_;  // of the page last dropped on the window
     Text preview_folder_;
     Text preview_fallback_folder_;
-    std::function<void(const Text&)> open_file_;
+    std::function<bool(const Text&)> open_file_;
     std::function<bool(const Text&)> clipboard_writer_;
     FileChooser chooser_;
     ReplaceRun* run_ = nullptr;

@@ -1,6 +1,9 @@
 #include "ui/window_messages.h"
 
+#include <cstdint>
+
 #include "text/encoding.h"
+#include "text/text_ops.h"
 
 namespace kelvane {
 
@@ -14,8 +17,22 @@ Text message_code_cleared() { return text_from_utf8("已清空..."); }
 
 Text message_code_copied() { return text_from_utf8("已复制..."); }
 
+Text message_copy_failed() { return text_from_utf8("复制失败，剪贴板没有接受内容，请重试..."); }
+
+Text message_replaced_copy_failed() {
+    return text_from_utf8("替换完成，但复制到剪贴板失败，请点“复制 ↑”重试...");
+}
+
+Text message_replace_cancelled() { return text_from_utf8("已取消替换，代码、链接和剪贴板都没有改动..."); }
+
 Text message_preview_opened() {
     return text_from_utf8("已打开默认浏览器预览效果，请观察弹出多页...");
+}
+
+Text message_preview_not_written() { return text_from_utf8("无法保存预览文件 yl.html，未能预览..."); }
+
+Text message_preview_not_opened() {
+    return text_from_utf8("已保存预览文件，但无法打开默认浏览器，请手动打开 yl.html...");
 }
 
 Text message_no_picture_path() {
@@ -23,6 +40,12 @@ Text message_no_picture_path() {
 }
 
 Text message_picture_path_found() { return text_from_utf8("已识别到图片路径，请按说明操作..."); }
+
+Text message_pictures_partly_found(std::size_t found, std::size_t total) {
+    return concat_text({text_from_utf8("此图片所在文件夹中只找到代码中 "), to_text(static_cast<std::int64_t>(found)), "/",
+                        to_text(static_cast<std::int64_t>(total)),
+                        text_from_utf8(" 张图片，请确认选择的是本代码的切片图片...")});
+}
 
 Text message_sequence_mode() { return text_from_utf8("请认真看上方说明，否则转换失效..."); }
 

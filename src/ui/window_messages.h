@@ -1,6 +1,8 @@
 #pragma once
 // The messages the window's own commands show in pane 1 of 状态条1.
 
+#include <cstddef>
+
 #include "text/text.h"
 
 namespace kelvane {
@@ -11,9 +13,21 @@ Text status_hint();
 Text message_start();
 Text message_code_cleared();
 Text message_code_copied();
+// The clipboard did not take the code.
+Text message_copy_failed();
+// A run replaced, but the clipboard did not take its code.
+Text message_replaced_copy_failed();
+// Esc stopped a run: nothing changed.
+Text message_replace_cancelled();
 Text message_preview_opened();
+// The preview page could be written nowhere.
+Text message_preview_not_written();
+// The preview page was written, but no program opened it.
+Text message_preview_not_opened();
 Text message_no_picture_path();
 Text message_picture_path_found();
+// The picked picture's folder holds `found` of the code's `total` local pictures (found < total).
+Text message_pictures_partly_found(std::size_t found, std::size_t total);
 Text message_sequence_mode();
 Text message_smart_mode();
 

@@ -178,7 +178,7 @@ const std::vector<SequenceCase> kSequenceCases = {
      .want_links = "\r\n\r\nhttp://h/c.jpg\r\n",
      .want_srcs = {"images/01.jpg", "images/02.jpg"},
      .want_clipboard = true,
-     .want_message = "替换完成并已复制，但有 1 条链接未用上（已留在下框）..."},
+     .want_message = "替换完成并已复制，但链接 3 条、图片 2 张，数量不符，有 1 条链接未用上（已留在下框）..."},
     {.name = "TagInCapitalsTakesItsLine",
      .code = "<IMG SRC=\"images/01.jpg\"><img src=\"images/02.jpg\">",
      .links = "http://h/a.jpg\r\nhttp://h/b.jpg",
@@ -194,7 +194,7 @@ const std::vector<SequenceCase> kSequenceCases = {
      .want_links = "\r\n\r\n",
      .want_srcs = {"images/page_01.jpg", "images/page_02.jpg", "images/page_03.jpg"},
      .want_clipboard = true,
-     .want_message = "替换完成并已复制，但有 1 张图片未匹配到链接（已保留原地址）..."},
+     .want_message = "替换完成并已复制，但链接 2 条、图片 3 张，数量不符，有 1 张图片未匹配到链接（已保留原地址）..."},
     {.name = "SrcsWithoutLineKeepTheirPathAndAreCounted",
      .code = kThreeTags,
      .links = "http://h/a.jpg",
@@ -202,7 +202,7 @@ const std::vector<SequenceCase> kSequenceCases = {
      .want_links = "",
      .want_srcs = {"images/page_01.jpg", "images/page_02.jpg", "images/page_03.jpg"},
      .want_clipboard = true,
-     .want_message = "替换完成并已复制，但有 2 张图片未匹配到链接（已保留原地址）..."},
+     .want_message = "替换完成并已复制，但链接 1 条、图片 3 张，数量不符，有 2 张图片未匹配到链接（已保留原地址）..."},
     {.name = "TrailingLineBreakAddsNoLineForAMissingSrc",
      .code = kThreeTags,
      .links = "http://h/a.jpg\r\nhttp://h/b.jpg\r\n",
@@ -210,7 +210,7 @@ const std::vector<SequenceCase> kSequenceCases = {
      .want_links = "\r\n\r\n",
      .want_srcs = {"images/page_01.jpg", "images/page_02.jpg", "images/page_03.jpg"},
      .want_clipboard = true,
-     .want_message = "替换完成并已复制，但有 1 张图片未匹配到链接（已保留原地址）..."},
+     .want_message = "替换完成并已复制，但链接 2 条、图片 3 张，数量不符，有 1 张图片未匹配到链接（已保留原地址）..."},
     // A picture the page repeats (a spacer) is uploaded once: one line per
     // distinct src, fewer than the tags, gives every repeat its src's line.
     {.name = "OneLinePerDistinctPictureFillsEveryRepeat",
@@ -241,7 +241,16 @@ const std::vector<SequenceCase> kSequenceCases = {
      .want_srcs = {"images/a_01.jpg", "images/spacer.gif", "images/b_02.jpg", "images/spacer.gif",
                    "images/spacer.gif"},
      .want_clipboard = true,
-     .want_message = "替换完成并已复制，但有 1 张图片未匹配到链接（已保留原地址）..."},
+     .want_message = "替换完成并已复制，但链接 4 条、图片 5 张，数量不符，有 1 张图片未匹配到链接（已保留原地址）..."},
+    // Each line is cleaned before use; one empty after cleaning is an empty line.
+    {.name = "LinesAreCleanedBeforeUse",
+     .code = kThreeTags,
+     .links = "  \"http://h/a.jpg\"  \r\n<http://h/b c.jpg>\r\n\"\"\r\n\t\"http://h/d.jpg\" onerror=\"x\"",
+     .want_code = three_tags_with("http://h/a.jpg", "http://h/b%20c.jpg", "images/page_03.jpg"),
+     .want_links = "\r\n\r\n\r\nhttp://h/d.jpg%22%20onerror=%22x",
+     .want_srcs = {"images/page_01.jpg", "images/page_02.jpg", "images/page_03.jpg"},
+     .want_clipboard = true,
+     .want_message = "替换完成并已复制，但有 1 张图片未匹配到链接（已保留原地址），1 条链接未用上（已留在下框）..."},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SequenceModeTest, ::testing::ValuesIn(kSequenceCases),

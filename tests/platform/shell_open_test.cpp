@@ -47,15 +47,20 @@ TEST_F(ShellOpenTest, LocalPathsOpenAsFileUrlsAndLinksAsThemselves) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
         recorder_.opened.clear();
-        shell_open(text_from_utf8(c.target));
+        EXPECT_TRUE(shell_open(text_from_utf8(c.target)));
         ASSERT_EQ(recorder_.opened.size(), 1);
         EXPECT_EQ(recorder_.opened.front(), c.expected);
     }
 }
 
 TEST_F(ShellOpenTest, EmptyTargetOpensNothing) {
-    shell_open(Text());
+    EXPECT_FALSE(shell_open(Text()));
     EXPECT_TRUE(recorder_.opened.isEmpty());
+}
+
+// Without a handler the offscreen platform can open nothing, and says so.
+TEST(ShellOpen, ReportsWhenNothingCouldOpenTheTarget) {
+    EXPECT_FALSE(shell_open(Text("/tmp/kelvane-no-handler.html")));
 }
 
 }  // namespace

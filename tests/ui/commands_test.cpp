@@ -7,8 +7,8 @@ namespace kelvane::testing {
 namespace {
 
 const char* const kCode = "<td><img src=\"images/切片_01.jpg\" width=\"750\"></td>\n<td>中文</td>";
-const char* const kSmartFirstLine = "使用说明：\n1.请将切片代码放在上面框中\n2.将切片图片上传到图片空间\n3.请任意";
-const char* const kSequenceFirstLine = "使用说明：\n1.请将切片代码放在上面框中\n2.将切片图片上传到图片空间\n3.在图片空间";
+const char* const kSmartFirstLines = "使用说明：\n1.请将切片代码放在上面框中\n2.将切片图片上传到图片空间\n3.请任意";
+const char* const kSequenceFirstLines = "使用说明：\n1.请将切片代码放在上面框中\n2.将切片图片上传到图片空间\n3.在图片空间";
 
 using WindowCommands = WindowTest;
 
@@ -89,7 +89,7 @@ struct Transition {
     const char* checked;
     bool choose_enabled;
     bool replace_enabled;
-    const char* links_start;  // the link box begins with this; null: it keeps what was pasted
+    const char* placeholder_start;  // the link box shows this while empty
     const char* path;
     const char* message;
 };
@@ -100,19 +100,20 @@ TEST_F(WindowCommands, ModeSwitchesMoveBetweenTheThreeStates) {
     const char* const smart = "请任意选择一张切片图片，以便软件识别图片路径...";
     const char* const found = "已识别到图片路径，请按说明操作...";
     const Transition transitions[] = {
-        {"choosePictureButton", "smartMode", true, true, nullptr, "/pics/page_01.jpg", found},
-        {"sequenceMode", "sequenceMode", false, true, kSequenceFirstLine, "/pics/page_01.jpg", seq},
-        {"sequenceMode", "sequenceMode", false, true, kSequenceFirstLine, "/pics/page_01.jpg", seq},
-        {"smartMode", "smartMode", true, false, kSmartFirstLine, "", smart},
-        {"smartMode", "smartMode", true, false, kSmartFirstLine, "", smart},
-        {"choosePictureButton", "smartMode", true, true, nullptr, "/pics/page_02.jpg", found},
-        {"smartMode", "smartMode", true, false, kSmartFirstLine, "", smart},
-        {"sequenceMode", "sequenceMode", false, true, kSequenceFirstLine, "", seq},
+        {"choosePictureButton", "smartMode", true, true, kSmartFirstLines, "/pics/page_01.jpg", found},
+        {"sequenceMode", "sequenceMode", false, true, kSequenceFirstLines, "/pics/page_01.jpg", seq},
+        {"sequenceMode", "sequenceMode", false, true, kSequenceFirstLines, "/pics/page_01.jpg", seq},
+        {"smartMode", "smartMode", true, false, kSmartFirstLines, "", smart},
+        {"smartMode", "smartMode", true, false, kSmartFirstLines, "", smart},
+        {"choosePictureButton", "smartMode", true, true, kSmartFirstLines, "/pics/page_02.jpg", found},
+        {"smartMode", "smartMode", true, false, kSmartFirstLines, "", smart},
+        {"sequenceMode", "sequenceMode", false, true, kSequenceFirstLines, "", seq},
     };
+    auto* link_box = find<QPlainTextEdit>("linkBox");
+    ASSERT_NE(link_box, nullptr);
+    paste("linkBox", qs("http://img.example.com/pasted.jpg"));
     for (const Transition& t : transitions) {
         SCOPED_TRACE(::testing::Message() << "click " << t.click << ", then " << t.message);
-        // Whatever the user pasted is overwritten by the mode switch.
-        paste("linkBox", qs("http://img.example.com/pasted.jpg"));
         set_pane(1, "-");
 
         click(t.click);
@@ -121,12 +122,10 @@ TEST_F(WindowCommands, ModeSwitchesMoveBetweenTheThreeStates) {
         EXPECT_EQ(checked("smartMode"), !checked("sequenceMode"));
         EXPECT_EQ(enabled("choosePictureButton"), t.choose_enabled);
         EXPECT_EQ(enabled("replaceButton"), t.replace_enabled);
-        const QString links = shown("linkBox");
-        if (t.links_start == nullptr) {
-            EXPECT_EQ(links, qs("http://img.example.com/pasted.jpg"));
-        } else {
-            EXPECT_TRUE(links.startsWith(qs(t.links_start))) << links.toStdString();
-        }
+        // The links pasted before stay; only the instructions shown while the box is empty change.
+        EXPECT_EQ(shown("linkBox"), qs("http://img.example.com/pasted.jpg"));
+        EXPECT_TRUE(link_box->placeholderText().startsWith(qs(t.placeholder_start)))
+            << link_box->placeholderText().toStdString();
         EXPECT_EQ(path_box(), qs(t.path));
         EXPECT_EQ(pane(1), qs(t.message));
     }

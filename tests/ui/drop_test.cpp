@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -164,6 +165,25 @@ TEST_F(DropTest, ADroppedPictureIsPickedAsIfChosen) {
     EXPECT_EQ(chooser_shown_.back(), from_qstring(path_of("pics/page_01.jpg")));
     EXPECT_EQ(path_box(), path_of("pics/page_01.jpg"));
     EXPECT_TRUE(enabled("replaceButton"));
+}
+
+// A dropped page's folder is where the preview finds its pictures, in
+// sequence mode too, where no picture is picked.
+TEST_F(DropTest, PreviewOfADroppedPageShowsItsPictures) {
+    make_files({{"页面/index.html", kUtf8Page}, {"页面/images/切片_01.jpg", "jpeg"}});
+    click("sequenceMode");
+    ASSERT_TRUE(drop_files({"页面/index.html"}, "codeBox"));
+
+    click("previewButton");
+
+    std::ifstream in(preview_folder_.path() / "yl.html", std::ios::binary);
+    const std::string preview((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string picture_url =
+        QUrl::fromLocalFile(path_of("页面/images/切片_01.jpg")).toEncoded().toStdString();
+    std::string want = kUtf8Page;
+    want.replace(want.find("images/切片_01.jpg"), std::string_view("images/切片_01.jpg").size(), picture_url);
+    EXPECT_EQ(preview, std::string(QString::fromStdString(want).replace(u'\n', QStringLiteral("\r\n")).toStdString()));
+    EXPECT_EQ(shown("codeBox"), QString::fromStdString(kUtf8Page)) << "the code box keeps the page as it was";
 }
 
 TEST_F(DropTest, TextDragsStayWithTheBoxes) {

@@ -73,7 +73,7 @@ TEST_P(HonestResultsThroughWindow, ClipboardBoxesAndPaneOneTellTheTruth) {
     MainWindow window(WindowServices{
         .picture_sizes = sizes,
         .choose_file = [&](const Text&) { return std::optional<Text>(text_from_utf8(folder.file("page_01.jpg"))); },
-        .open_file = [](const Text&) {},
+        .open_file = [](const Text&) { return true; },
     });
     window.show();
     const auto widget = [&window](const char* name) { return window.findChild<QWidget*>(qs(name)); };
@@ -169,7 +169,8 @@ const std::vector<FailureCase> kFailureCases = {
     {.name = "EmptyLineInSequenceMode",
      .srcs = kThreeSrcs, .lines = {"http://up/a.jpg", "", "http://up/c.jpg"},
      .want_srcs = {"http://up/a.jpg", "images/page_02.jpg", "http://up/c.jpg"}, .want_link_box = {"", "", ""},
-     .want_pane1 = "替换完成并已复制，但有 1 张图片未匹配到链接（已保留原地址）...", .sequence = true},
+     .want_pane1 = "替换完成并已复制，但链接 2 条、图片 3 张，数量不符，有 1 张图片未匹配到链接（已保留原地址）...",
+     .sequence = true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Failures, HonestResultsThroughWindow, ::testing::ValuesIn(kFailureCases),

@@ -3,6 +3,12 @@
 #include <iterator>
 #include <string>
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QUrl>
+
+#include "platform/scoped_env.h"
+#include "ui/preview_page.h"
 #include "ui/window_fixture.h"
 
 namespace kelvane::testing {
@@ -44,8 +50,9 @@ TEST_F(Preview, WritesTheCodeAsGb18030AndOpensIt) {
     }
 }
 
-// Neither the program's folder nor the cache can be written.
-TEST(PreviewFolder, UnwritableFolderStillOpensAndShowsTheMessage) {
+// Neither the program's folder nor the cache can be written: nothing is
+// opened, and pane 1 says the preview could not be saved.
+TEST(PreviewFolder, UnwritableFolderOpensNothingAndSaysSo) {
     ScratchFolder scratch;
     { std::ofstream(scratch.file("plain.txt")) << "a file, not a folder"; }
     const std::string folders[] = {
@@ -60,7 +67,11 @@ TEST(PreviewFolder, UnwritableFolderStillOpensAndShowsTheMessage) {
             .picture_sizes = sizes,
             .preview_folder = text_from_utf8(folder),
             .preview_fallback_folder = text_from_utf8(scratch.file("plain.txt") + "/cache"),
-            .open_file = [&opened](const Text& target) { opened.push_back(target); },
+            .open_file =
+                [&opened](const Text& target) {
+                    opened.push_back(target);
+                    return true;
+                },
         });
         set_edit_box_text(*window.findChild<QPlainTextEdit*>(qs("codeBox")), text_from_utf8("<p>中文</p>"));
 
@@ -68,10 +79,10 @@ TEST(PreviewFolder, UnwritableFolderStillOpensAndShowsTheMessage) {
         ASSERT_NE(preview, nullptr);
         preview->click();
 
-        EXPECT_EQ(opened, std::vector<Text>{text_from_utf8(folder + "/yl.html")});
+        EXPECT_EQ(opened, std::vector<Text>{});
         auto* bar = window.findChild<StatusBar*>(qs("statusBar"));
         ASSERT_NE(bar, nullptr);
-        EXPECT_EQ(bar->pane(1)->text(), qs("已打开默认浏览器预览效果，请观察弹出多页..."));
+        EXPECT_EQ(bar->pane(1)->text(), qs("无法保存预览文件 yl.html，未能预览..."));
         EXPECT_FALSE(std::filesystem::exists(folder + "/yl.html"));
     }
     EXPECT_EQ(file_bytes(scratch.file("plain.txt")), "a file, not a folder");
@@ -88,7 +99,11 @@ TEST(PreviewFolder, UnwritableProgramFolderFallsBackToTheCache) {
         .picture_sizes = sizes,
         .preview_folder = text_from_utf8(scratch.file("plain.txt")),
         .preview_fallback_folder = text_from_utf8(cache),
-        .open_file = [&opened](const Text& target) { opened.push_back(target); },
+        .open_file =
+                [&opened](const Text& target) {
+                    opened.push_back(target);
+                    return true;
+                },
     });
     auto* preview = window.findChild<QAbstractButton*>(qs("previewButton"));
     ASSERT_NE(preview, nullptr);
@@ -118,7 +133,11 @@ TEST(PreviewFolder, WritableProgramFolderDoesNotTouchTheCache) {
         .picture_sizes = sizes,
         .preview_folder = text_from_utf8(folder),
         .preview_fallback_folder = text_from_utf8(scratch.file("cache")),
-        .open_file = [&opened](const Text& target) { opened.push_back(target); },
+        .open_file =
+                [&opened](const Text& target) {
+                    opened.push_back(target);
+                    return true;
+                },
     });
     set_edit_box_text(*window.findChild<QPlainTextEdit*>(qs("codeBox")), "<p>x</p>");
     window.findChild<QAbstractButton*>(qs("previewButton"))->click();
@@ -126,6 +145,108 @@ TEST(PreviewFolder, WritableProgramFolderDoesNotTouchTheCache) {
     EXPECT_EQ(file_bytes(folder + "/yl.html"), "<p>x</p>");
     EXPECT_EQ(opened, std::vector<Text>{text_from_utf8(folder + "/yl.html")});
     EXPECT_FALSE(std::filesystem::exists(scratch.file("cache")));
+}
+
+// The browser could not be started: the page is written, and pane 1 says it was not opened.
+TEST_F(Preview, OpenerThatFailsIsReported) {
+    open_succeeds_ = false;
+    paste("codeBox", qs("<p>x</p>"));
+
+    click("previewButton");
+
+    EXPECT_EQ(file_bytes(preview_folder_.path() / "yl.html"), "<p>x</p>");
+    EXPECT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(pane(1), qs("已保存预览文件，但无法打开默认浏览器，请手动打开 yl.html..."));
+}
+
+// The page is written in the charset it declares; the srcs of the pictures
+// found beside the picked picture become file URLs in the preview only.
+TEST_F(Preview, WritesTheDeclaredCharsetAndPointsAtThePickedPicturesFolder) {
+    ScratchFolder design;
+    std::filesystem::create_directories(design.path() / "images");
+    for (const char* name : {"images/页_01.jpg", "images/页_02.jpg"}) {
+        std::ofstream(design.file(name), std::ios::binary) << "picture";
+    }
+    const std::string picked = design.file("images/页_01.jpg");
+    const std::string url_01 =
+        QUrl::fromLocalFile(QString::fromStdString(design.file("images/页_01.jpg"))).toEncoded().toStdString();
+    const std::string url_02 =
+        QUrl::fromLocalFile(QString::fromStdString(design.file("images/页_02.jpg"))).toEncoded().toStdString();
+    struct Case {
+        const char* name;
+        bool pick;
+        const char* code;
+        std::string bytes;  // what yl.html holds, UTF-8 unless named otherwise
+    };
+    const std::string tail = "<img src=\"http://up/a.jpg\"><img src=\"images/页_09.jpg\">";
+    const Case cases[] = {
+        {"UTF-8 page, picture picked", true,
+         "<meta charset=\"utf-8\"><p>中文</p><img src=\"images/页_01.jpg\"><img src='images/页_02.jpg'>"
+         "<img src=\"http://up/a.jpg\"><img src=\"images/页_09.jpg\">",
+         "<meta charset=\"utf-8\"><p>中文</p><img src=\"" + url_01 + "\"><img src='" +
+             url_02 + "'>" + tail},
+        {"UTF-8 named in http-equiv, no picture", false,
+         "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\"><p>中文</p>",
+         "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\"><p>中文</p>"},
+        // GB18030 bytes of 中文.
+        {"GBK page without a picked picture", false,
+         "<meta charset=\"gbk\"><p>中文</p><img src=\"images/页_01.jpg\">",
+         "<meta charset=\"gbk\"><p>\xD6\xD0\xCE\xC4</p><img src=\"images/\xD2\xB3_01.jpg\">"},
+        {"no charset named, picture picked", true, "<p>中文</p><img src=\"images/页_02.jpg\">",
+         "<p>\xD6\xD0\xCE\xC4</p><img src=\"" + url_02 + "\">"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        click("smartMode");  // forgets the picked picture
+        if (c.pick) {
+            script_chooser({text_from_utf8(picked)});
+            click("choosePictureButton");
+        }
+        paste("codeBox", qs(c.code));
+        const Text code = code_text();
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+        click("previewButton");
+
+        EXPECT_EQ(file_bytes(preview_folder_.path() / "yl.html"), c.bytes);
+        EXPECT_EQ(code_text(), code);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+        EXPECT_EQ(pane(1), qs("已打开默认浏览器预览效果，请观察弹出多页..."));
+    }
+}
+
+TEST(PreviewCharset, NamesTheCharsetTheCodeDeclares) {
+    const struct {
+        const char* code;
+        const char* charset;
+    } cases[] = {
+        {"<p>x</p>", "GB18030"},
+        {"<meta charset=\"GB2312\">", "GB18030"},
+        {"<meta charset=\"utf-8\">", "UTF-8"},
+        {"<meta charset='utf-16le'>", "UTF-8"},
+        {"<meta http-equiv=\"content-type\" content=\"text/html;charset=big5\">", "big5"},
+        {"<meta charset=\"no-such-charset\">", "GB18030"},
+        {"<!-- <meta charset=\"utf-8\"> --><p>x</p>", "GB18030"},
+        {"\xEF\xBB\xBF<p>x</p>", "UTF-8"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(preview_charset(text_from_utf8(c.code)), c.charset);
+    }
+    // Past the first 4096 bytes a meta no longer counts.
+    EXPECT_EQ(preview_charset(Text(std::string(4096, ' ') + "<meta charset=\"utf-8\">")), "GB18030");
+}
+
+// An installed program's folder (/usr/bin) never receives the preview; a
+// folder in the user's home does.
+TEST(PreviewFolder, OnlyAFolderOfTheUsersOwnTakesThePreview) {
+    ScratchFolder home;
+    std::filesystem::create_directories(home.path() / "tools/kelvane");
+    const ScopedEnv fake_home("HOME", home.path().c_str());
+    EXPECT_TRUE(is_users_own_folder(text_from_utf8(home.file("tools/kelvane"))));
+    EXPECT_FALSE(is_users_own_folder(Text("/usr/bin")));
+    EXPECT_FALSE(is_users_own_folder(Text("/")));
+    EXPECT_FALSE(is_users_own_folder(Text()));
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ TEST_F(ReplaceThroughWindow, SequenceModeEndToEnd) {
     paste("codeBox", qs(kSliceCode));
     click("sequenceMode");
     ASSERT_TRUE(enabled("replaceButton"));
-    ASSERT_TRUE(shown("linkBox").startsWith(qs("使用说明：")));
+    ASSERT_TRUE(find<QPlainTextEdit>("linkBox")->placeholderText().startsWith(qs("使用说明：")));
     paste("linkBox", qs("http://img.example.com/a1.jpg\n"
                        "http://img.example.com/a2.jpg\n"
                        "http://img.example.com/图3.jpg"));
@@ -47,19 +47,21 @@ TEST_F(ReplaceThroughWindow, SequenceModeEndToEnd) {
 TEST_F(ReplaceThroughWindow, InputsThatAreNotSliceCodeOrLinksChangeNothing) {
     struct Case {
         const char* code;
-        const char* links;  // null: the instructions stay
+        const char* links;
         const char* message;
     };
     const Case cases[] = {
         {"<p>page 01. has no pictures</p><img alt=\"\">", "http://img.example.com/a.jpg",
          "软件无法识别切片代码，请检查上面的代码是否为切片代码..."},
-        {kSliceCode, nullptr, "已上传的图片链接 有误，请复制链接，不是复制代码哦..."},
+        {kSliceCode, "", "已上传的图片链接 有误，请复制链接，不是复制代码哦..."},
+        // Lines that are all empty once cleaned.
+        {kSliceCode, " \"\" \n\t\n\u3000\u201C\u201D\n<>", "已上传的图片链接 有误，请复制链接，不是复制代码哦..."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         click("sequenceMode");
         paste("codeBox", qs(c.code));
-        if (c.links) paste("linkBox", qs(c.links));
+        paste("linkBox", qs(c.links));
         const QString links_before = shown("linkBox");
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
 

@@ -145,8 +145,8 @@ TEST_F(OutsideGbk, PreviewHoldsTheirGb18030Bytes) {
 }
 
 // ---------------------------------------------------------------------------
-// A clipboard that refuses the text: every command ends as usual, with its
-// message, and the clipboard keeps what it held.
+// A clipboard that refuses the text: every command ends saying so, the boxes
+// take the run's result, and the clipboard keeps what it held.
 
 class RefusingClipboard : public ::testing::Test {
 protected:
@@ -162,7 +162,7 @@ protected:
         .picture_sizes = sizes_,
         .choose_file = [](const Text&) { return std::optional<Text>(Text("/pics/page_01.jpg")); },
         .preview_folder = text_from_utf8(preview_folder_.path().string()),
-        .open_file = [](const Text&) {},
+        .open_file = [](const Text&) { return true; },
         .set_clipboard_text =
             [this](const Text& text) {
                 offered_.push_back(text);
@@ -172,7 +172,7 @@ protected:
     Controls controls_{window_};
 };
 
-TEST_F(RefusingClipboard, CommandsEndWithTheirUsualMessage) {
+TEST_F(RefusingClipboard, CommandsSayTheCopyFailed) {
     const std::string code = "<img src=\"images/page_01.jpg\"><img src=\"images/page_02.jpg\">";
     const std::string replaced = "<img src=\"http://img.example.com/1.jpg\"><img src=\"http://img.example.com/2.jpg\">";
     sizes_.local = {{"/pics/page_01.jpg", 100}, {"/pics/page_02.jpg", 200}};
@@ -185,20 +185,20 @@ TEST_F(RefusingClipboard, CommandsEndWithTheirUsualMessage) {
         std::string offered;
     };
     const Case cases[] = {
-        {"copy", [](Controls&) {}, "copyCodeButton", "已复制...", code},
+        {"copy", [](Controls&) {}, "copyCodeButton", "复制失败，剪贴板没有接受内容，请重试...", code},
         {"sequence mode",
          [](Controls& c) {
              c.click("sequenceMode");
              c.paste("linkBox", "http://img.example.com/1.jpg\nhttp://img.example.com/2.jpg");
          },
-         "replaceButton", "替换完成并已复制...", replaced},
+         "replaceButton", "替换完成，但复制到剪贴板失败，请点“复制 ↑”重试...", replaced},
         {"smart mode",
          [](Controls& c) {
              c.click("smartMode");
              c.click("choosePictureButton");
              c.paste("linkBox", "http://img.example.com/2.jpg\nhttp://img.example.com/1.jpg");
          },
-         "replaceButton", "替换完成并已复制...", replaced},
+         "replaceButton", "替换完成，但复制到剪贴板失败，请点“复制 ↑”重试...", replaced},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -216,8 +216,8 @@ TEST_F(RefusingClipboard, CommandsEndWithTheirUsualMessage) {
 }
 
 // ---------------------------------------------------------------------------
-// A preview that cannot be written anywhere: the message is shown and the
-// opener still gets the preview's path.
+// A preview that cannot be written anywhere: pane 1 says so and nothing is
+// opened (an older preview there would show stale code).
 
 TEST(UnwritablePreview, FolderInTheWayOfThePageAndNoCache) {
     ScratchFolder scratch;
@@ -230,15 +230,19 @@ TEST(UnwritablePreview, FolderInTheWayOfThePageAndNoCache) {
         .picture_sizes = sizes,
         .preview_folder = text_from_utf8(folder),
         .preview_fallback_folder = text_from_utf8(scratch.file("plain.txt") + "/cache"),
-        .open_file = [&opened](const Text& target) { opened.push_back(target); },
+        .open_file =
+                [&opened](const Text& target) {
+                    opened.push_back(target);
+                    return true;
+                },
     });
     Controls controls(window);
     controls.paste("codeBox", "<p>中文</p>");
 
     controls.click("previewButton");
 
-    EXPECT_EQ(opened, std::vector<Text>{text_from_utf8(folder + "/yl.html")});
-    EXPECT_EQ(controls.pane(1), qs("已打开默认浏览器预览效果，请观察弹出多页..."));
+    EXPECT_EQ(opened, std::vector<Text>{});
+    EXPECT_EQ(controls.pane(1), qs("无法保存预览文件 yl.html，未能预览..."));
     EXPECT_TRUE(std::filesystem::is_directory(folder + "/yl.html/inside"));
     EXPECT_EQ(file_bytes(scratch.file("plain.txt")), "a file, not a folder");
 }
@@ -269,7 +273,7 @@ TEST(DeletedPicture, DeletedPicturesAndAFailedDownloadStayUnpaired) {
     MainWindow window(WindowServices{
         .picture_sizes = sizes,
         .choose_file = [&](const Text&) { return std::optional<Text>(text_from_utf8(folder.file("page_01.jpg"))); },
-        .open_file = [](const Text&) {},
+        .open_file = [](const Text&) { return true; },
     });
     window.show();
     Controls controls(window);

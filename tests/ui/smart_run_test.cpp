@@ -219,7 +219,6 @@ TEST_F(SmartRunTest, CloseDuringTheRunEndsItWithoutTouchingTheClipboard) {
         std::function<void()> close;
     } ways[] = {
         {"close()", [this] { window_.close(); }},
-        {"Esc", [this] { type_into_code(Qt::Key_Escape); }},
         {"close from the desktop", [this] {
              QCloseEvent event;
              QApplication::sendEvent(window_.windowHandle(), &event);
@@ -254,6 +253,44 @@ TEST_F(SmartRunTest, CloseDuringTheRunEndsItWithoutTouchingTheClipboard) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), with_crlf(replaced_code(slow)));
 }
 
+// Esc during a run stops the run only: the window stays with both boxes and
+// the clipboard as before the click, and the next run goes to its end.
+TEST_F(SmartRunTest, EscDuringTheRunCancelsItAndKeepsTheWindow) {
+    prepare(stalled);
+    const QString code = shown("codeBox");
+    const QString links = shown("linkBox");
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    bool pressed = false;
+    run_with([&] {
+        if (pressed || !downloading()) return;
+        pressed = true;
+        type_into_code(Qt::Key_Escape);
+    });
+
+    ASSERT_TRUE(pressed);
+    EXPECT_FALSE(window_.replace_running());
+    EXPECT_TRUE(window_.isVisible());
+    EXPECT_EQ(pane(1), qs("已取消替换，代码、链接和剪贴板都没有改动..."));
+    EXPECT_EQ(shown("codeBox"), code);
+    EXPECT_EQ(shown("linkBox"), links);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    EXPECT_EQ(path_box(), QString::fromStdString(folder.file("page_01.jpg")));
+    for (const char* name : {"replaceButton", "clearCodeButton", "smartMode", "sequenceMode", "choosePictureButton"}) {
+        EXPECT_TRUE(enabled(name)) << name;
+    }
+    EXPECT_FALSE(find<QPlainTextEdit>("codeBox")->isReadOnly());
+
+    // Esc with no run closes the window as before.
+    type_into_code(Qt::Key_Escape);
+    EXPECT_FALSE(window_.isVisible());
+
+    window_.show();
+    prepare(slow);
+    run_with([] {});
+    EXPECT_EQ(pane(1), qs(kDone));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), with_crlf(replaced_code(slow)));
+}
+
 // The program ends by destroying its window: a run waiting on a server that
 // never answers must not hold that up.
 TEST(SmartRunClose, WindowClosedDuringDownloadsIsDestroyedWithinTwoSeconds) {
@@ -261,7 +298,7 @@ TEST(SmartRunClose, WindowClosedDuringDownloadsIsDestroyedWithinTwoSeconds) {
     auto window = std::make_unique<MainWindow>(WindowServices{
         .picture_sizes = pictures.measured,
         .choose_file = [&](const Text&) { return std::optional<Text>(text_from_utf8(pictures.folder.file("page_01.jpg"))); },
-        .open_file = [](const Text&) {},
+        .open_file = [](const Text&) { return true; },
         .set_clipboard_text = [](const Text&) {
             ADD_FAILURE() << "the clipboard was written";
             return true;

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTreeWidget>
 
+#include "platform/qt_text.h"
 #include "ui/window_fixture.h"
 
 namespace kelvane::testing {
@@ -73,7 +74,7 @@ TEST_F(WindowStartState, EveryControlHasItsParentPlaceStateAndText) {
         {"replaceButton", "commandGroup", {456, 19, 80, 32}, true, false, false, qs("替换并复制")},
         {"previewButton", "commandGroup", {553, 19, 56, 32}, true, true, false, qs("预览")},
         {"linkGroup", "mainWindow", {10, 288, 624, 157}, true, true, {}, qs("已上传的图片链接")},
-        {"linkBox", "linkGroup", {11, 18, 600, 126}, true, true, {}, as_shown(kSmartInstructions)},
+        {"linkBox", "linkGroup", {11, 18, 600, 126}, true, true, {}, QString()},
         {"statusBar", "mainWindow", {0, 453, 644, 20}, true, true, {}, QString()},
     };
     for (const ControlCase& c : controls) {
@@ -93,6 +94,7 @@ TEST_F(WindowStartState, EveryControlHasItsParentPlaceStateAndText) {
         }
         EXPECT_EQ(text_of(widget), c.text);
     }
+    EXPECT_EQ(find<QPlainTextEdit>("linkBox")->placeholderText(), as_shown(kSmartInstructions));
     EXPECT_EQ(window_.picture_path(), Text());
     // Every control is one a user sees.
     for (const QWidget* child : window_.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -164,14 +166,22 @@ TEST_F(WindowStartState, StatusBarShowsTheHintAndTheStartMessage) {
     EXPECT_EQ(pane(1), qs("请粘贴切片代码到上面框中...双击已上传的图片链接框，可清空内容"));
 }
 
+// The link box shows the instructions of the mode while it is empty, greyed,
+// and never holds them as its text.
 TEST_F(WindowStartState, InstructionTextsAreExactGb18030Bytes) {
-    const Text smart = link_text();
+    auto* links = find<QPlainTextEdit>("linkBox");
+    ASSERT_NE(links, nullptr);
+    const auto instructions = [links] {
+        return from_qstring(links->placeholderText().replace(u'\n', QStringLiteral("\r\n")));
+    };
+    const Text smart = instructions();
     EXPECT_EQ(smart, text_from_utf8(kSmartInstructions));
     EXPECT_EQ(smart.bytes().size(), 316u);
     EXPECT_EQ(smart.bytes().substr(0, 12), "\xCA\xB9\xD3\xC3\xCB\xB5\xC3\xF7\xA3\xBA\r\n");
 
     click("sequenceMode");
-    const Text sequence = link_text();
+    EXPECT_EQ(link_text(), Text());
+    const Text sequence = instructions();
     EXPECT_EQ(sequence, text_from_utf8(kSequenceInstructions));
     EXPECT_EQ(sequence.bytes().size(), 336u);
     // "名称↑,如": the arrow, then a half-width comma.

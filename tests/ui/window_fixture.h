@@ -140,6 +140,7 @@ protected:
     std::deque<std::optional<Text>> chooser_answers_;
     std::vector<Text> chooser_shown_;  // the file name each run of the chooser opened on
     std::vector<Text> opened_;         // every target handed to the opener
+    bool open_succeeds_ = true;        // what the opener answers
     MainWindow window_;
 
 private:
@@ -155,7 +156,11 @@ private:
                     return answer;
                 },
             .preview_folder = text_from_utf8(preview_folder_.path().string()),
-            .open_file = [this](const Text& target) { opened_.push_back(target); },
+            .open_file =
+                [this](const Text& target) {
+                    opened_.push_back(target);
+                    return open_succeeds_;
+                },
         };
     }
 };

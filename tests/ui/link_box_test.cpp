@@ -1,0 +1,147 @@
+// The link box keeps what the user puts there: the instructions are only
+// shown while it is empty, and every link is cleaned before it is written
+// into a tag, in both modes.
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTextDocument>
+
+#include "ui/window_fixture.h"
+
+namespace kelvane::testing {
+namespace {
+
+using LinkBox = WindowTest;
+
+// Typed links stay through a mode switch, with their undo history.
+TEST_F(LinkBox, LinksTypedBeforeChoosingTheModeStay) {
+    auto* links = find<QPlainTextEdit>("linkBox");
+    ASSERT_NE(links, nullptr);
+    links->setFocus();
+    for (const QChar c : QStringLiteral("http://a")) press_key(links, 0, Qt::NoModifier, QString(c));
+
+    click("sequenceMode");
+    EXPECT_EQ(shown("linkBox"), QStringLiteral("http://a"));
+    EXPECT_TRUE(links->placeholderText().contains(qs("\n3.在图片空间右上角")));
+    click("smartMode");
+    EXPECT_EQ(shown("linkBox"), QStringLiteral("http://a"));
+    EXPECT_TRUE(links->document()->isUndoAvailable());
+
+    // Emptied by a double-click, the box shows the current mode's instructions again.
+    double_click(links);
+    EXPECT_EQ(link_text(), Text());
+    EXPECT_TRUE(links->placeholderText().startsWith(qs("使用说明：")));
+}
+
+// Counts the paint events of one widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The empty box is repainted with the new mode's instructions at once.
+TEST_F(LinkBox, ModeSwitchRepaintsTheInstructions) {
+    auto* links = find<QPlainTextEdit>("linkBox");
+    ASSERT_NE(links, nullptr);
+    for (const char* mode : {"sequenceMode", "smartMode"}) {
+        SCOPED_TRACE(mode);
+        QCoreApplication::processEvents();
+        PaintCounter painted(links->viewport());
+        click(mode);
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (painted.paints > 0) loop.quit();
+        });
+        poll.start(10);
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_GT(painted.paints, 0);
+    }
+}
+
+// Links pasted into the empty box in sequence mode pair from the first picture.
+TEST_F(LinkBox, PastedLinksPairFromTheFirstPicture) {
+    click("sequenceMode");
+    paste("codeBox", qs("<img src=\"images/p_01.jpg\"><img src=\"images/p_02.jpg\">"));
+    paste("linkBox", qs("http://up/1.jpg\nhttp://up/2.jpg"));
+
+    ASSERT_TRUE(replace_and_wait());
+
+    EXPECT_EQ(shown("codeBox"), qs("<img src=\"http://up/1.jpg\"><img src=\"http://up/2.jpg\">"));
+    EXPECT_EQ(pane(1), qs("替换完成并已复制..."));
+}
+
+struct DirtyLink {
+    const char* pasted;  // as the user pastes it, UTF-8
+    const char* link;    // what the tag receives
+};
+
+const DirtyLink kDirtyLinks[] = {
+    {"  \"http://up/a.jpg\"  ", "http://up/a.jpg"},
+    {"\t'http://up/b.jpg'\t", "http://up/b.jpg"},
+    {"\u3000\u201Chttp://up/c.jpg\u201D\u3000", "http://up/c.jpg"},
+    {"<http://up/d.jpg>", "http://up/d.jpg"},
+    {"http://up/e f.jpg", "http://up/e%20f.jpg"},
+    {"http://up/g.jpg\" onerror=\"alert(1)", "http://up/g.jpg%22%20onerror=%22alert(1)"},
+    {"http://up/h.jpg'><script>", "http://up/h.jpg%27%3E%3Cscript%3E"},
+};
+
+// The code of one tag per dirty link, each with `src(i)`.
+template <typename Src>
+QString tags(Src src) {
+    QString code;
+    for (std::size_t i = 0; i < std::size(kDirtyLinks); ++i) {
+        code += QStringLiteral("<img src=\"") + src(i) + QStringLiteral("\" alt=\"\">\n");
+    }
+    return code;
+}
+
+QString local_src(std::size_t i) { return QStringLiteral("images/p_%1.jpg").arg(i + 1, 2, 10, QChar(u'0')); }
+
+TEST_F(LinkBox, DirtyLinksAreCleanedInBothModes) {
+    const QString code = tags(local_src);
+    const QString want = tags([](std::size_t i) { return qs(kDirtyLinks[i].link); });
+    QString pasted;
+    QString reversed;
+    for (std::size_t i = 0; i < std::size(kDirtyLinks); ++i) {
+        pasted += qs(kDirtyLinks[i].pasted) + u'\n';
+        reversed = qs(kDirtyLinks[i].pasted) + u'\n' + reversed;
+        // Smart mode downloads the cleaned link: only that one has a size.
+        const std::string local = "/pics/" + local_src(i).mid(7).toStdString();
+        sizes_.local[local] = static_cast<std::int64_t>(1000 + i);
+        sizes_.links[text_from_utf8(kDirtyLinks[i].link).bytes()] = static_cast<std::int64_t>(1000 + i);
+    }
+
+    for (const char* mode : {"sequenceMode", "smartMode"}) {
+        SCOPED_TRACE(mode);
+        click(mode);
+        paste("codeBox", code);
+        if (std::string_view(mode) == "smartMode") {
+            script_chooser({Text("/pics/p_01.jpg")});
+            click("choosePictureButton");
+            paste("linkBox", reversed);  // any order
+        } else {
+            paste("linkBox", pasted);
+        }
+
+        ASSERT_TRUE(replace_and_wait());
+
+        EXPECT_EQ(shown("codeBox"), want);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), QString(want).replace(u'\n', QStringLiteral("\r\n")));
+        EXPECT_EQ(pane(1), qs("替换完成并已复制..."));
+    }
+    for (const Text& asked : sizes_.links_asked) {
+        EXPECT_TRUE(sizes_.links.contains(asked.bytes())) << "downloaded as pasted: " << text_to_utf8(asked);
+    }
+}
+
+}  // namespace
+}  // namespace kelvane::testing
