@@ -47,7 +47,7 @@ std::optional<std::string> picture_bodies(std::string_view target) {
 }
 
 // The pictures on disk, and on two servers: one that answers after 250 ms
-// and one that keeps a run waiting for ten seconds.
+// and one that keeps a run waiting longer than any test may last.
 struct SlowPictures {
     SlowPictures() {
         bypass_proxy_for_loopback();
@@ -59,7 +59,7 @@ struct SlowPictures {
 
     ScratchFolder folder;
     PictureServer slow{picture_bodies, 250ms};
-    PictureServer stalled{picture_bodies, 10s};
+    PictureServer stalled{picture_bodies, 1h};
     MeasuredPictureSizes measured;
 };
 
@@ -231,14 +231,16 @@ TEST_F(SmartRunTest, CloseDuringTheRunEndsItWithoutTouchingTheClipboard) {
         const QString links = shown("linkBox");
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
         bool closed = false;
-        const auto took = run_with([&] {
+        bool ran_on = true;
+        run_with([&] {
             if (closed || !downloading()) return;
             closed = true;
             way.close();
+            ran_on = window_.replace_running();
         });
 
         ASSERT_TRUE(closed);
-        EXPECT_LT(took, 2s) << "the window closes at once";
+        EXPECT_FALSE(ran_on) << "closing ends the run at once";
         EXPECT_FALSE(window_.isVisible());
         EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
         EXPECT_NE(pane(1), qs(kDone));
@@ -292,8 +294,9 @@ TEST_F(SmartRunTest, EscDuringTheRunCancelsItAndKeepsTheWindow) {
 }
 
 // The program ends by destroying its window: a run waiting on a server that
-// never answers must not hold that up.
-TEST(SmartRunClose, WindowClosedDuringDownloadsIsDestroyedWithinTwoSeconds) {
+// never answers must not hold that up. The stalled server outwaits the test's
+// time limit, so a window that waited for it fails the test.
+TEST(SmartRunClose, WindowClosedDuringDownloadsIsDestroyedWithoutWaitingForTheServer) {
     SlowPictures pictures;
     auto window = std::make_unique<MainWindow>(WindowServices{
         .picture_sizes = pictures.measured,
@@ -313,14 +316,19 @@ TEST(SmartRunClose, WindowClosedDuringDownloadsIsDestroyedWithinTwoSeconds) {
     window->findChild<QAbstractButton*>(qs("choosePictureButton"))->click();
     window->findChild<QAbstractButton*>(qs("replaceButton"))->click();
     ASSERT_TRUE(window->replace_running());
+    // Until both downloads wait on the server.
     QEventLoop wait;
-    QTimer::singleShot(300ms, &wait, &QEventLoop::quit);  // the downloads are under way
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (pictures.stalled.connections() == 2) wait.quit();
+    });
+    QTimer::singleShot(30s, &wait, &QEventLoop::quit);
+    tick.start(10);
     wait.exec();
+    ASSERT_EQ(pictures.stalled.connections(), 2);
 
-    const auto start = std::chrono::steady_clock::now();
     window->close();
     window.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
 
 }  // namespace
