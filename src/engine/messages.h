@@ -9,13 +9,15 @@
 
 namespace kelvane {
 
-// The slice code holds no img element with a src.
+// The slice code holds no picture reference: no img src, background, image
+// input or CSS url() naming a local file.
 Text message_code_not_recognised();
 // The link list holds no "http:" or "https:".
 Text message_links_not_recognised();
 // A run has ended and the code is on the clipboard: "替换完成并已复制..." when
 // every picture took a link and every link a picture; otherwise the counts
-// of what did not, and of the pictures paired by content.
+// of what did not, of the pictures paired by content, and of the references
+// sequence mode left as they are.
 Text message_done(const ReplaceResult& result);
 // Smart mode is reading the `number`-th of the code's `total` local pictures.
 Text message_reading_local_pictures(std::int64_t number, std::int64_t total);

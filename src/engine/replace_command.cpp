@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/content_pairing.h"
-#include "engine/img_tags.h"
 #include "engine/messages.h"
+#include "engine/picture_refs.h"
 #include "engine/slice_code.h"
 #include "text/text_ops.h"
 
@@ -64,11 +64,11 @@ ReplaceResult replace_by_size(const ReplaceRequest& request, PictureSizes& sizes
 
 }  // namespace
 
-std::vector<PictureAccount> distinct_pictures(const std::vector<ImgSrc>& tags, std::vector<std::size_t>& picture_of_tag) {
+std::vector<PictureAccount> distinct_pictures(const std::vector<PictureRef>& tags, std::vector<std::size_t>& picture_of_tag) {
     std::vector<PictureAccount> pictures;
     std::map<std::string, std::size_t> index;
     picture_of_tag.clear();
-    for (const ImgSrc& tag : tags) {
+    for (const PictureRef& tag : tags) {
         const auto [it, added] = index.try_emplace(tag.value.bytes(), pictures.size());
         if (added) {
             pictures.push_back({.src = tag.value});
@@ -81,7 +81,7 @@ std::vector<PictureAccount> distinct_pictures(const std::vector<ImgSrc>& tags, s
 }
 
 std::optional<ReplaceResult> refuse(const ReplaceRequest& request) {
-    if (find_img_srcs(request.code).empty()) return refused(message_code_not_recognised());
+    if (find_picture_refs(request.code).empty()) return refused(message_code_not_recognised());
     if (!holds_links(request.links)) return refused(message_links_not_recognised());
     return std::nullopt;
 }

@@ -7,8 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "engine/img_tags.h"
 #include "engine/link_measure.h"
+#include "engine/picture_refs.h"
 #include "engine/picture_sizes.h"
 #include "engine/replace_request.h"
 #include "engine/replace_result.h"
@@ -31,9 +31,9 @@ std::optional<ReplaceResult> refuse(const ReplaceRequest& request);
 // Checks the request, then runs its mode to the end.
 ReplaceResult replace_and_copy(const ReplaceRequest& request, PictureSizes& sizes, const RunHooks& hooks = {});
 
-// One picture per distinct src of `tags`, in order of first use, counting its
-// tags; `picture_of_tag` maps each tag to its picture.
-std::vector<PictureAccount> distinct_pictures(const std::vector<ImgSrc>& tags, std::vector<std::size_t>& picture_of_tag);
+// One picture per distinct value of `tags`, in order of first use, counting
+// its tags; `picture_of_tag` maps each tag to its picture.
+std::vector<PictureAccount> distinct_pictures(const std::vector<PictureRef>& tags, std::vector<std::size_t>& picture_of_tag);
 
 // Sequence mode: the n-th picture of the code receives the n-th line of the links.
 ReplaceResult replace_in_sequence(const Text& code, const Text& links);
@@ -42,9 +42,9 @@ ReplaceResult replace_in_sequence(const Text& code, const Text& links);
 // files, the links measured (by the caller), the links paired by size.
 struct LocalPictures {
     Text code;
-    std::vector<ImgSrc> tags;                // every img src of the code
+    std::vector<PictureRef> tags;            // every picture reference of the code
     std::vector<std::size_t> picture_of_tag; // index into pictures for each tag
-    std::vector<PictureAccount> pictures;    // one per distinct src, in code order
+    std::vector<PictureAccount> pictures;    // one per distinct value, in code order
     std::vector<std::int64_t> sizes;         // of each picture's local file; 0 when missing
 
     // The sizes of the pictures whose files were found.

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/size_rule.h"
-#include "engine/img_tags.h"
 #include "engine/local_names.h"
 #include "engine/messages.h"
+#include "engine/picture_refs.h"
 #include "engine/replace_command.h"
 #include "engine/slice_code.h"
 #include "text/text_ops.h"
@@ -38,7 +38,7 @@ LocalPictures find_local_pictures(const Text& code, const Text& picture_path,
                                   const std::function<void(std::int32_t number, std::int32_t total)>& visiting) {
     LocalPictures local;
     local.code = code;
-    local.tags = find_img_srcs(code);
+    local.tags = find_picture_refs(code);
     local.pictures = distinct_pictures(local.tags, local.picture_of_tag);
 
     const LocalNames names(picture_path);
@@ -121,7 +121,7 @@ void finish_smart_result(const LocalPictures& local, ReplaceResult& result) {
     std::vector<std::optional<Text>> values;
     values.reserve(local.tags.size());
     for (const std::size_t picture : local.picture_of_tag) values.push_back(result.pictures[picture].link);
-    result.code = replace_img_srcs(local.code, local.tags, values);
+    result.code = replace_picture_refs(local.code, local.tags, values);
 
     // The link box keeps the lines that took no picture, one per line.
     std::string unused;
