@@ -24,9 +24,9 @@ Text message_reading_local_pictures(std::int64_t number, std::int64_t total);
 // Smart mode has measured `done` of `total` links.
 Text message_downloading_pictures(std::int64_t done, std::int64_t total);
 
-// One line per picture that kept its src and per link that took no picture,
-// with the reason; pictures used several times and pictures paired by content
-// are named too. At most 20 lines, then "…". Empty when there is nothing to say.
+// One line per picture that kept its src, per link that took no picture and
+// per reference sequence mode left, with the reason; pictures used several
+// times and pictures paired by content are named too. At most 20 lines, then "…". Empty when there is nothing to say.
 Text result_details(const ReplaceResult& result);
 
 // A failed download in a few words: "HTTP 404", "连接超时"...

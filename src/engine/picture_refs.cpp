@@ -127,11 +127,21 @@ std::size_t read_css_url(std::string_view css, std::size_t at, bool in_attribute
     return i + 1;
 }
 
+// False when no "(" after `begin` follows "url" in any case: most CSS then
+// needs no closer reading.
+bool may_hold_url(std::string_view css, std::size_t begin) {
+    for (std::size_t i = css.find('(', begin); i != npos; i = css.find('(', i + 1)) {
+        if (i >= begin + 3 && starts_with_ignoring_case(css, i - 3, "url")) return true;
+    }
+    return false;
+}
+
 // Adds the url()s of the CSS at [begin, end) of `code`, skipping comments
 // and strings.
 void add_css_urls(std::string_view code, std::size_t begin, std::size_t end, bool in_attribute,
                   std::vector<PictureRef>& refs) {
     const std::string_view css = code.substr(0, end);
+    if (!may_hold_url(css, begin)) return;
     std::size_t i = begin;
     while (i < end) {
         const char c = css[i];
