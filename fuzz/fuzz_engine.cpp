@@ -19,11 +19,13 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/img_tags.h"
+#include "engine/local_names.h"
 #include "engine/messages.h"
+#include "engine/picture_refs.h"
 #include "engine/replace_command.h"
 #include "engine/slice_code.h"
 #include "fuzz_input.h"
+#include "text/ascii.h"
 #include "text/scanning.h"
 #include "text/text_ops.h"
 
@@ -120,9 +122,10 @@ void check_progress(const std::vector<Text>& writes, std::int32_t pictures, cons
     FUZZ_CHECK(at == writes.size());
 }
 
-// The code with src value i replaced by values[i] where set, built piece by
-// piece: everything outside the src values stays byte for byte.
-std::string rebuilt(std::string_view code, const std::vector<ImgSrc>& tags, const std::vector<std::optional<Text>>& values) {
+// The code with reference value i replaced by values[i] where set, built
+// piece by piece: everything outside the reference values stays byte for byte.
+std::string rebuilt(std::string_view code, const std::vector<PictureRef>& tags,
+                    const std::vector<std::optional<Text>>& values) {
     std::string out;
     std::size_t copied = 0;
     for (std::size_t i = 0; i < tags.size(); ++i) {
@@ -136,14 +139,40 @@ std::string rebuilt(std::string_view code, const std::vector<ImgSrc>& tags, cons
     return out;
 }
 
-// Sequence mode written plainly: one line per tag, or one line per distinct
-// src when the list has exactly that many lines and some src repeats.
+// What the reader promises of every reference: in order, apart, its value
+// where it stands; the kinds other than img srcs name local files only, with
+// no white space around them; the img srcs alone are the img_src references.
+void check_refs(const Text& code, const std::vector<PictureRef>& refs) {
+    std::size_t after = 0;
+    std::vector<PictureRef> img_srcs;
+    for (const PictureRef& ref : refs) {
+        FUZZ_CHECK(ref.begin >= after && ref.begin < ref.end && ref.end <= code.bytes().size());
+        FUZZ_CHECK(code.bytes().substr(ref.begin, ref.end - ref.begin) == ref.value.bytes());
+        after = ref.end;
+        if (ref.kind == PictureRefKind::img_src) {
+            img_srcs.push_back(ref);
+            continue;
+        }
+        const std::string_view value = ref.value.bytes();
+        FUZZ_CHECK(!is_ascii_space(value.front()) && !is_ascii_space(value.back()));
+        FUZZ_CHECK(value.front() != '#' && !is_url(value));
+    }
+    const std::vector<PictureRef> srcs = find_img_srcs(code);
+    FUZZ_CHECK(srcs.size() == img_srcs.size());
+    for (std::size_t i = 0; i < srcs.size() && i < img_srcs.size(); ++i) {
+        FUZZ_CHECK(srcs[i].begin == img_srcs[i].begin && srcs[i].value == img_srcs[i].value);
+    }
+}
+
+// Sequence mode written plainly: one line per img src, or one line per
+// distinct src when the list has exactly that many lines and some src
+// repeats. The other references stay as they are and are counted.
 void check_sequence(const ReplaceRequest& request, const ReplaceResult& result) {
-    const std::vector<ImgSrc> tags = find_img_srcs(request.code);
+    const std::vector<PictureRef> tags = find_img_srcs(request.code);
     const TextArray lines = split_text(request.links, Text(kLineBreak), std::nullopt);
     std::vector<Text> distinct;
     std::vector<std::size_t> picture_of_tag;
-    for (const ImgSrc& tag : tags) {
+    for (const PictureRef& tag : tags) {
         const auto known = std::find(distinct.begin(), distinct.end(), tag.value);
         picture_of_tag.push_back(static_cast<std::size_t>(known - distinct.begin()));
         if (known == distinct.end()) distinct.push_back(tag.value);
@@ -177,14 +206,28 @@ void check_sequence(const ReplaceRequest& request, const ReplaceResult& result) 
     FUZZ_CHECK(result.links_unused() == unused);
     FUZZ_CHECK(result.message == message_done(result));
     FUZZ_CHECK(!result.picture_path_spent);
+
+    std::vector<Text> others;
+    for (const PictureRef& ref : find_picture_refs(request.code)) {
+        if (ref.kind != PictureRefKind::img_src) others.push_back(ref.value);
+    }
+    std::size_t counted = 0;
+    for (const PictureAccount& reference : result.references_left) {
+        FUZZ_CHECK(!reference.link);
+        FUZZ_CHECK(std::count(others.begin(), others.end(), reference.src) ==
+                   static_cast<std::ptrdiff_t>(reference.occurrences));
+        counted += reference.occurrences;
+    }
+    FUZZ_CHECK(counted == others.size());
 }
 
-// Smart mode: each picture's tags all take its link or all keep their src,
-// and the link box holds exactly the lines no picture took.
+// Smart mode: each picture's references, of any kind, all take its link or
+// all keep their value, and the link box holds exactly the lines no picture
+// took.
 void check_smart(const ReplaceRequest& request, const ReplaceResult& result) {
-    const std::vector<ImgSrc> tags = find_img_srcs(request.code);
+    const std::vector<PictureRef> tags = find_picture_refs(request.code);
     std::vector<std::optional<Text>> values;
-    for (const ImgSrc& tag : tags) {
+    for (const PictureRef& tag : tags) {
         const auto picture = std::find_if(result.pictures.begin(), result.pictures.end(),
                                           [&tag](const PictureAccount& p) { return p.src == tag.value; });
         FUZZ_CHECK(picture != result.pictures.end());
@@ -210,6 +253,7 @@ void check_smart(const ReplaceRequest& request, const ReplaceResult& result) {
     FUZZ_CHECK(result.clipboard == result.code);
     FUZZ_CHECK(result.message == message_done(result));
     FUZZ_CHECK(result.picture_path_spent);
+    FUZZ_CHECK(result.references_left.empty());
 }
 
 }  // namespace
@@ -232,7 +276,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const RunHooks hooks{.progress = [&progress](const Text& message) { progress.push_back(message); }};
     const ReplaceResult result = replace_and_copy(request, sizes, hooks);
 
-    const bool code_recognised = !find_img_srcs(request.code).empty();
+    const std::vector<PictureRef> refs = find_picture_refs(request.code);
+    check_refs(request.code, refs);
+    const bool code_recognised = !refs.empty();
     const bool links_recognised = find_text(request.links, kLinkSchemeHttp, 1, Case::exact) != -1 ||
                                   find_text(request.links, kLinkSchemeHttps, 1, Case::exact) != -1;
 
@@ -252,7 +298,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     std::vector<Text> distinct;
-    for (const ImgSrc& tag : find_img_srcs(request.code)) {
+    for (const PictureRef& tag : refs) {
         if (std::find(distinct.begin(), distinct.end(), tag.value) == distinct.end()) distinct.push_back(tag.value);
     }
     check_progress(progress, static_cast<std::int32_t>(distinct.size()), sizes.download_progress);

@@ -5,11 +5,11 @@
 
 namespace kelvane {
 
-std::vector<PictureAccount> distinct_pictures(const std::vector<ImgSrc>& tags, std::vector<std::size_t>& picture_of_tag) {
+std::vector<PictureAccount> distinct_pictures(const std::vector<PictureRef>& tags, std::vector<std::size_t>& picture_of_tag) {
     std::vector<PictureAccount> pictures;
     std::map<std::string, std::size_t> index;
     picture_of_tag.clear();
-    for (const ImgSrc& tag : tags) {
+    for (const PictureRef& tag : tags) {
         const auto [it, added] = index.try_emplace(tag.value.bytes(), pictures.size());
         if (added) {
             pictures.push_back({.src = tag.value});

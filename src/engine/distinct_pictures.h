@@ -5,13 +5,13 @@
 #include <cstddef>
 #include <vector>
 
-#include "engine/img_tags.h"
+#include "engine/picture_refs.h"
 #include "engine/replace_result.h"
 
 namespace kelvane {
 
 // One picture per distinct src of `tags`, in order of first use, counting its
 // tags; `picture_of_tag` maps each tag to its picture.
-std::vector<PictureAccount> distinct_pictures(const std::vector<ImgSrc>& tags, std::vector<std::size_t>& picture_of_tag);
+std::vector<PictureAccount> distinct_pictures(const std::vector<PictureRef>& tags, std::vector<std::size_t>& picture_of_tag);
 
 }  // namespace kelvane

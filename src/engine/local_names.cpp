@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/ascii.h"
 #include "text/encoding.h"
 #include "text/pattern_matcher.h"
 #include "text/text_ops.h"
@@ -92,6 +93,25 @@ Text percent_decoded(const Text& name) {
     return is_utf8(decoded) ? text_from_utf8(decoded) : Text(std::move(decoded));
 }
 
+Text src_file(const Text& src) {
+    std::string_view path = ascii_trimmed(src.bytes());
+    path = path.substr(0, path.find_first_of("?#"));
+    return percent_decoded(Text(path));
+}
+
+bool is_url(std::string_view src) {
+    src = ascii_trimmed(src);
+    if (src.starts_with("//") || src.starts_with("\\\\")) return true;
+    // A scheme: a letter, then letters, digits, "+", "-" or ".".
+    const std::size_t colon = src.find(':');
+    if (colon == std::string_view::npos || colon < 2 || !is_ascii_alpha(src[0])) return false;
+    for (std::size_t i = 1; i < colon; ++i) {
+        const char c = src[i];
+        if (!is_ascii_alpha(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return false;
+    }
+    return true;
+}
+
 LocalNames::LocalNames(const Text& picture_path)
     : prefix_(replace_text(picture_path, file_name_tail(picture_path), Text(), 1, 1, Case::ignore)) {
     const std::size_t separator = last_separator(picture_path.bytes());
@@ -100,14 +120,15 @@ LocalNames::LocalNames(const Text& picture_path)
 
 std::vector<Text> LocalNames::candidates(const Text& src) const {
     std::vector<Text> names;
-    const Text tail = file_name_tail(src);
+    const Text file = src_file(src);
+    const Text tail = file_name_tail(file);
     if (!tail.empty()) names.push_back(concat_text({prefix_, tail}));
     if (!folder_.empty()) {
-        const std::string_view bytes = src.bytes();
+        const std::string_view bytes = file.bytes();
         const std::size_t separator = last_separator(bytes);
         const Text own_name(separator == std::string_view::npos ? bytes : bytes.substr(separator + 1));
         if (!own_name.empty()) {
-            const Text in_folder = concat_text({folder_, percent_decoded(own_name)});
+            const Text in_folder = concat_text({folder_, own_name});
             if (names.empty() || names.front() != in_folder) names.push_back(in_folder);
         }
     }

@@ -62,7 +62,11 @@ Text done_message(const ReplaceResult& result, const Text& mismatch) {
     const std::size_t without_link = result.pictures_without_link();
     const std::size_t unused = result.links_unused();
     const std::size_t by_content = result.pictures_paired(Pairing::by_content);
-    if (mismatch.empty() && without_link == 0 && unused == 0 && by_content == 0) return utf8("替换完成并已复制...");
+    std::size_t left = 0;
+    for (const PictureAccount& reference : result.references_left) left += reference.occurrences;
+    if (mismatch.empty() && without_link == 0 && unused == 0 && by_content == 0 && left == 0) {
+        return utf8("替换完成并已复制...");
+    }
     std::vector<Text> parts;
     if (without_link > 0) {
         parts.push_back(concat_text({count_text(without_link), utf8(" 张图片未匹配到链接（已保留原地址）")}));
@@ -76,6 +80,9 @@ Text done_message(const ReplaceResult& result, const Text& mismatch) {
     }
     if (by_content > 0) {
         message = concat_text({message, utf8("；"), count_text(by_content), utf8(" 张图片按内容匹配，请预览核对")});
+    }
+    if (left > 0) {
+        message = concat_text({message, utf8("；另有 "), count_text(left), utf8(" 处背景等图片引用未替换，请用按智能模式")});
     }
     return concat_text({message, "..."});
 }
@@ -135,6 +142,9 @@ Text result_details(const ReplaceResult& result) {
     }
     for (const LinkAccount& link : result.link_accounts) {
         if (!link.picture) lines.push_back(concat_text({utf8("链接 "), link.link, utf8("：未用上，"), link_reason(link)}));
+    }
+    for (const PictureAccount& reference : result.references_left) {
+        lines.push_back(concat_text({utf8("图片 "), src_with_uses(reference), utf8("：未替换，背景等图片引用请用按智能模式")}));
     }
     for (const PictureAccount& picture : result.pictures) {
         if (picture.link && picture.pairing == Pairing::by_content) {

@@ -9,13 +9,15 @@
 
 namespace kelvane {
 
-// The slice code holds no img element with a src.
+// The slice code holds no picture reference: no img src, background, image
+// input or CSS url() naming a local file.
 Text message_code_not_recognised();
 // The link list holds no "http:" or "https:".
 Text message_links_not_recognised();
 // A run has ended and the code is on the clipboard: "替换完成并已复制..." when
 // every picture took a link and every link a picture; otherwise the counts
-// of what did not, and of the pictures paired by content.
+// of what did not, of the pictures paired by content, and of the references
+// sequence mode left as they are.
 Text message_done(const ReplaceResult& result);
 // Sequence mode's message_done: when the links (the non-empty lines) and the
 // pictures differ in number, it names both numbers before the counts.
@@ -29,9 +31,9 @@ Text message_reading_local_pictures(std::int64_t number, std::int64_t total);
 // Smart mode has measured `done` of `total` links.
 Text message_downloading_pictures(std::int64_t done, std::int64_t total);
 
-// One line per picture that kept its src and per link that took no picture,
-// with the reason; pictures used several times and pictures paired by content
-// are named too. At most 20 lines, then "…". Empty when there is nothing to say.
+// One line per picture that kept its src, per link that took no picture and
+// per reference sequence mode left, with the reason; pictures used several
+// times and pictures paired by content are named too. At most 20 lines, then "…". Empty when there is nothing to say.
 Text result_details(const ReplaceResult& result);
 
 // A failed download in a few words: "HTTP 404", "连接超时"...

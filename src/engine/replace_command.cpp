@@ -1,7 +1,7 @@
 #include "engine/replace_command.h"
 
-#include "engine/img_tags.h"
 #include "engine/messages.h"
+#include "engine/picture_refs.h"
 #include "engine/sequence_mode.h"
 #include "engine/slice_code.h"
 #include "engine/smart_mode.h"
@@ -25,7 +25,7 @@ ReplaceResult refused(Text message) {
 }  // namespace
 
 std::optional<ReplaceResult> refuse(const ReplaceRequest& request) {
-    if (find_img_srcs(request.code).empty()) return refused(message_code_not_recognised());
+    if (find_picture_refs(request.code).empty()) return refused(message_code_not_recognised());
     if (!holds_links(request.links)) return refused(message_links_not_recognised());
     return std::nullopt;
 }

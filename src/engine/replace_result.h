@@ -41,7 +41,8 @@ enum class LinkUnused {
     similar_pictures,  // several pictures look like it
 };
 
-// One picture of the code: an img src, with every tag that names it.
+// One picture of the code: an img src or another reference's value, with every
+// tag that names it.
 struct PictureAccount {
     Text src = {};
     std::size_t occurrences = 1;  // tags with this src
@@ -77,6 +78,9 @@ struct ReplaceResult {
     bool picture_path_spent = false;
     std::vector<PictureAccount> pictures;
     std::vector<LinkAccount> link_accounts;
+    // Sequence mode: the code's picture references other than img srcs, left
+    // as they are; one per distinct value, counting its uses.
+    std::vector<PictureAccount> references_left;
 
     std::size_t pictures_without_link() const;
     std::size_t links_unused() const;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/distinct_pictures.h"
-#include "engine/img_tags.h"
 #include "engine/link_cleaning.h"
 #include "engine/messages.h"
+#include "engine/picture_refs.h"
 #include "engine/slice_code.h"
 #include "text/text_ops.h"
 
@@ -19,7 +19,7 @@ namespace {
 // list has exactly one line per distinct src and that is fewer than the tags
 // (a picture the page repeats is uploaded once). `picture_of_tag` maps each
 // tag to its picture.
-std::vector<PictureAccount> pictures_of(const std::vector<ImgSrc>& tags, std::size_t lines,
+std::vector<PictureAccount> pictures_of(const std::vector<PictureRef>& tags, std::size_t lines,
                                         std::vector<std::size_t>& picture_of_tag) {
     std::vector<PictureAccount> distinct = distinct_pictures(tags, picture_of_tag);
     if (distinct.size() < tags.size() && lines == distinct.size()) return distinct;
@@ -38,7 +38,14 @@ ReplaceResult replace_in_sequence(const Text& code, const Text& links) {
     ReplaceResult result;
     result.outcome = ReplaceResult::Outcome::replaced;
 
-    const std::vector<ImgSrc> tags = find_img_srcs(code);
+    // Only img srcs pair by order; the other references are left as they are.
+    std::vector<PictureRef> tags;
+    std::vector<PictureRef> others;
+    for (PictureRef& ref : find_picture_refs(code)) {
+        (ref.kind == PictureRefKind::img_src ? tags : others).push_back(std::move(ref));
+    }
+    std::vector<std::size_t> picture_of_other;
+    result.references_left = distinct_pictures(others, picture_of_other);
     TextArray lines = clean_link_lines(split_text(links, Text(kLineBreak), std::nullopt));
     std::vector<std::size_t> picture_of_tag;
     result.pictures = pictures_of(tags, lines.size(), picture_of_tag);
@@ -69,7 +76,7 @@ ReplaceResult replace_in_sequence(const Text& code, const Text& links) {
     std::vector<std::optional<Text>> values;
     values.reserve(tags.size());
     for (const std::size_t picture : picture_of_tag) values.push_back(result.pictures[picture].link);
-    result.code = replace_img_srcs(code, tags, values);
+    result.code = replace_picture_refs(code, tags, values);
 
     // The lines used are emptied, their line breaks kept; the rest stay as they were.
     std::string new_links;

@@ -14,7 +14,7 @@ std::optional<LocalPictures> find_local_pictures(const Text& code, const Text& p
                                                  const RunHooks& hooks) {
     LocalPictures local;
     local.code = code;
-    local.tags = find_img_srcs(code);
+    local.tags = find_picture_refs(code);
     local.pictures = distinct_pictures(local.tags, local.picture_of_tag);
 
     const LocalNames names(picture_path);

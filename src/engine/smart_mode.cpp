@@ -48,7 +48,7 @@ ReplaceResult finish_smart_result(const LocalPictures& local, SmartPairing pairi
     std::vector<std::optional<Text>> values;
     values.reserve(local.tags.size());
     for (const std::size_t picture : local.picture_of_tag) values.push_back(result.pictures[picture].link);
-    result.code = replace_img_srcs(local.code, local.tags, values);
+    result.code = replace_picture_refs(local.code, local.tags, values);
 
     // The link box keeps the lines that took no picture, one per line.
     std::string unused;

@@ -19,7 +19,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/img_tags.h"
+#include "engine/picture_refs.h"
 #include "engine/link_measure.h"
 #include "engine/picture_sizes.h"
 #include "engine/replace_request.h"
@@ -36,7 +36,7 @@ ReplaceResult replace_smart(const ReplaceRequest& request, PictureSizes& sizes, 
 // The pictures of the code, each measured as a local file.
 struct LocalPictures {
     Text code;
-    std::vector<ImgSrc> tags;                // every img src of the code
+    std::vector<PictureRef> tags;            // every picture reference of the code
     std::vector<std::size_t> picture_of_tag; // index into pictures for each tag
     std::vector<PictureAccount> pictures;    // one per distinct src, in code order
     std::vector<std::int64_t> sizes;         // of each picture's local file; 0 when missing

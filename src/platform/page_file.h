@@ -41,9 +41,10 @@ std::optional<Text> decode_links(std::string_view bytes);
 // trimmed and in lower case; empty when there is none.
 std::string meta_charset(std::string_view page);
 
-// The picture of the page's first local src (the first that is not a URL),
-// percent-decoded, with "\" or "/" separators, taken relative to the page's
-// folder, when that is an existing regular file; empty otherwise.
+// The picture of the page's first local img src (the first that is not a URL),
+// or, when no img src is local, of its first other picture reference: read by
+// src_file, with "\" or "/" separators, taken relative to the page's folder,
+// when that is an existing regular file; empty otherwise.
 Text first_local_picture(const Text& code, const Text& page_path);
 
 }  // namespace kelvane

@@ -3,6 +3,7 @@
 // and white space as HTML and HTTP define them, whatever the locale. Bytes
 // >= 0x80 are never letters or spaces here.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,15 @@ constexpr std::string_view ascii_trimmed(std::string_view s) {
     while (!s.empty() && is_ascii_space(s.front())) s.remove_prefix(1);
     while (!s.empty() && is_ascii_space(s.back())) s.remove_suffix(1);
     return s;
+}
+
+// True when `s` is `lower_word` (given in lower case), ignoring ASCII case.
+constexpr bool equals_ignoring_case(std::string_view s, std::string_view lower_word) {
+    if (s.size() != lower_word.size()) return false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (ascii_lower(s[i]) != lower_word[i]) return false;
+    }
+    return true;
 }
 
 // True when `s` from `at` on begins with `lower_prefix` (given in lower case),

@@ -15,8 +15,8 @@
 #include <QRadioButton>
 #include <QScreen>
 
-#include "engine/img_tags.h"
 #include "engine/local_names.h"
+#include "engine/picture_refs.h"
 #include "engine/replace_command.h"
 #include "platform/clipboard.h"
 #include "platform/files.h"
@@ -86,12 +86,12 @@ Text default_preview_folder() {
     return is_users_own_folder(folder) ? folder : Text();
 }
 
-// The distinct srcs of the code that name local files rather than URLs.
+// The distinct picture references of the code that name local files.
 std::vector<Text> local_srcs(const Text& code) {
     std::vector<Text> srcs;
     std::set<std::string> seen;
-    for (const ImgSrc& src : find_img_srcs(code)) {
-        if (!src_is_url(src.value) && seen.insert(src.value.bytes()).second) srcs.push_back(src.value);
+    for (const PictureRef& src : find_picture_refs(code)) {
+        if (!is_url(src.value.bytes()) && seen.insert(src.value.bytes()).second) srcs.push_back(src.value);
     }
     return srcs;
 }

@@ -18,8 +18,8 @@
 #include <unistd.h>
 #endif
 
-#include "engine/img_tags.h"
 #include "engine/local_names.h"
+#include "engine/picture_refs.h"
 #include "platform/page_file.h"
 #include "platform/qt_text.h"
 #include "text/encoding.h"
@@ -30,44 +30,18 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\x84\x31\x95\x33";  // U+FEFF in GB18030
 
-bool is_url(std::string_view src) {
-    if (src.starts_with("//") || src.starts_with("\\\\")) return true;
-    // A scheme: a letter, then letters, digits, "+", "-" or "."; one letter is a drive.
-    const std::size_t colon = src.find(':');
-    if (colon == std::string_view::npos || colon < 2) return false;
-    const auto is_alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    if (!is_alpha(src[0])) return false;
-    return std::all_of(src.begin() + 1, src.begin() + static_cast<std::ptrdiff_t>(colon), [&](char c) {
-        return is_alpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-    });
-}
-
-}  // namespace
-
-bool src_is_url(const Text& src) {
-    std::string_view value = src.bytes();
-    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-    return is_url(value);
-}
-
-namespace {
-
 bool is_file(const Text& path) { return !path.empty() && QFileInfo(to_qstring(path)).isFile(); }
 
 // The file a local src names, or nothing when it is not found.
 std::optional<Text> local_file(const Text& src, const PreviewPictures& pictures) {
-    std::string_view value = src.bytes();
-    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-    while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
-    if (value.empty() || is_url(value)) return std::nullopt;
+    if (is_url(src.bytes())) return std::nullopt;
     if (!pictures.picked_picture.empty()) {
-        for (const Text& candidate : LocalNames(pictures.picked_picture).candidates(Text(value))) {
+        for (const Text& candidate : LocalNames(pictures.picked_picture).candidates(src)) {
             if (is_file(candidate)) return candidate;
         }
     }
-    if (!pictures.page_folder.empty()) {
-        // A query or fragment is not part of the file's name.
-        const Text relative = percent_decoded(Text(value.substr(0, value.find_first_of("?#"))));
+    const Text relative = src_file(src);
+    if (!pictures.page_folder.empty() && !relative.empty()) {
         QString name = to_qstring(relative);
         name.replace(u'\\', u'/');
         const QString path = QDir(to_qstring(pictures.page_folder)).filePath(name);
@@ -83,12 +57,12 @@ Text file_url(const Text& path) {
 
 Text with_file_urls(const Text& code, const PreviewPictures& pictures) {
     if (pictures.picked_picture.empty() && pictures.page_folder.empty()) return code;
-    const std::vector<ImgSrc> srcs = find_img_srcs(code);
+    const std::vector<PictureRef> srcs = find_picture_refs(code);
     std::map<std::string, std::optional<Text>> found;  // by src, each looked for once
     std::vector<std::optional<Text>> values;
     values.reserve(srcs.size());
     bool any = false;
-    for (const ImgSrc& src : srcs) {
+    for (const PictureRef& src : srcs) {
         auto [it, added] = found.try_emplace(src.value.bytes());
         if (added) {
             if (const std::optional<Text> file = local_file(src.value, pictures)) it->second = file_url(*file);
@@ -96,7 +70,7 @@ Text with_file_urls(const Text& code, const PreviewPictures& pictures) {
         values.push_back(it->second);
         any = any || it->second.has_value();
     }
-    return any ? replace_img_srcs(code, srcs, values) : code;
+    return any ? replace_picture_refs(code, srcs, values) : code;
 }
 
 bool under(const QString& path, const QString& folder) {

@@ -15,18 +15,14 @@ struct PreviewPictures {
     Text page_folder;     // the folder of the page last dropped on the window; empty when none
 };
 
-// True when an img src is a URL (it has a scheme, or starts with "//") rather
-// than the name of a local file.
-bool src_is_url(const Text& src);
-
 // The charset the preview is written in: "UTF-8" when the code starts with a
 // byte order mark or its meta (in the first 4096 bytes) names UTF-8 or UTF-16;
 // "GB18030" when it names none or one of the GB2312/GBK family; else the
 // charset it names, when known.
 std::string preview_charset(const Text& code);
 
-// The preview file's bytes: `code` in preview_charset, with each src of an img
-// whose local picture is found turned into that file's "file:" URL. A src is
+// The preview file's bytes: `code` in preview_charset, with each picture
+// reference whose local picture is found turned into that file's "file:" URL. A src is
 // looked for as smart mode looks for it beside the picked picture, then
 // relative to the page's folder; srcs that are URLs, and those not found,
 // stay as they are.

@@ -98,6 +98,37 @@ const std::vector<SequenceCase> kSequenceCases = {
      .want_srcs = {},
      .want_clipboard = false,
      .want_message = kCodeNotRecognised},
+    {.name = "CodeWithOnlyRemoteOrInlineBackgroundsIsRefused",
+     .code = "<td background=\"http://h/bg.jpg\" style=\"background:url(data:image/png;base64,AA)\">"
+             "<script>var s = '<img src=\"a.jpg\">';</script>",
+     .links = "http://h/a.jpg",
+     .want_code = "",
+     .want_links = "",
+     .want_srcs = {},
+     .want_clipboard = false,
+     .want_message = kCodeNotRecognised},
+    // Code whose pictures are all backgrounds is slice code; sequence mode
+    // leaves them and says so.
+    {.name = "BackgroundsOnlyAreLeftAndCounted",
+     .code = "<td background=\"images/bg.jpg\"></td><td background=\"images/bg.jpg\"></td>",
+     .links = "http://h/a.jpg",
+     .want_code = "<td background=\"images/bg.jpg\"></td><td background=\"images/bg.jpg\"></td>",
+     .want_links = "http://h/a.jpg",
+     .want_srcs = {},
+     .want_clipboard = true,
+     .want_message = "替换完成并已复制，但链接 1 条、图片 0 张，数量不符，有 1 条链接未用上（已留在下框）；"
+                     "另有 2 处背景等图片引用未替换，请用按智能模式..."},
+    // A background that was not uploaded shifts no line: the n-th img takes line n.
+    {.name = "OtherReferencesTakeNoLine",
+     .code = "<table background=\"images/bg.jpg\"><tr><td style=\"background:url(images/page_00.jpg)\">"
+             "<img src=\"images/01.jpg\"><input type=image src=\"images/go.gif\"><img src=\"images/02.jpg\">",
+     .links = "http://h/a.jpg\r\nhttp://h/b.jpg",
+     .want_code = "<table background=\"images/bg.jpg\"><tr><td style=\"background:url(images/page_00.jpg)\">"
+                  "<img src=\"http://h/a.jpg\"><input type=image src=\"images/go.gif\"><img src=\"http://h/b.jpg\">",
+     .want_links = "\r\n",
+     .want_srcs = {"images/01.jpg", "images/02.jpg"},
+     .want_clipboard = true,
+     .want_message = "替换完成并已复制；另有 3 处背景等图片引用未替换，请用按智能模式..."},
     {.name = "SliceNamesWithoutTwoDigitNumbersAreAccepted",
      .code = "<img src=\"images/page_1.jpg\"><img src=\"spacer.gif\">",
      .links = "http://h/a.jpg\r\nhttp://h/b.jpg",

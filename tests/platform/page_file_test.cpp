@@ -44,6 +44,9 @@ TEST(MetaCharset, FindsTheLabelAsTheHtmlPrescanDoes) {
         {"<meta name=description content=\"charset=utf-8\"><meta charset=gbk>", "gbk"},
         {"<!-- <meta charset=utf-8> --><meta charset=gbk>", "gbk"},
         {"<metadata charset=utf-8>", ""},
+        // A quote left open runs to the end of what is read: that tag is none.
+        {"<meta charset=\"gbk><meta charset=utf-8>", ""},
+        {"<meta charset='gbk>", ""},
         {"<p>no meta</p>", ""},
         {far, ""},
         {"", ""},
@@ -154,7 +157,8 @@ TEST(FirstLocalPicture, ResolvesTheFirstLocalSrcNextToThePage) {
     ScratchFolder folder;
     const std::string page = folder.file("切片/index.html");
     write(page, "");
-    for (const char* picture : {"切片/images/切片_01.jpg", "切片/images/a b.png", "切片/top.gif", "other.jpg"}) {
+    for (const char* picture :
+         {"切片/images/切片_01.jpg", "切片/images/a b.png", "切片/images/bg.png", "切片/top.gif", "other.jpg"}) {
         write(folder.file(picture), "x");
     }
     std::filesystem::create_directories(folder.file("切片/images/dir.jpg"));
@@ -169,6 +173,7 @@ TEST(FirstLocalPicture, ResolvesTheFirstLocalSrcNextToThePage) {
         {"<img src=images/a%20b.png>", "切片/images/a b.png"},
         {"<img src=\"images/%E5%88%87%E7%89%87_01.jpg\">", "切片/images/切片_01.jpg"},
         {"<img src=\"./images/../top.gif?v=2#x\">", "切片/top.gif"},
+        {"<img src=\"images/bg.png?v=2\">", "切片/images/bg.png"},
         {"<img src=\"../other.jpg\">", "other.jpg"},
         {"<img src=\" top.gif \">", "切片/top.gif"},
         // URLs are skipped: the first local src counts.
@@ -183,6 +188,12 @@ TEST(FirstLocalPicture, ResolvesTheFirstLocalSrcNextToThePage) {
         {"<img src=\"?x\">", ""},
         {"<img src=\"http://img.example.com/1.jpg\">", ""},
         {"<p>no pictures</p>", ""},
+        // An img src comes first; without a local one, the first other reference.
+        {"<td background=\"top.gif\"><img src=\"images/bg.png\">", "切片/images/bg.png"},
+        {"<td background=\"http://x/a.jpg\" style=\"background:url(images/bg.png?v=2)\">"
+         "<img src=\"http://img.example.com/1.jpg\">",
+         "切片/images/bg.png"},
+        {"<style>.a{background:url('top.gif')}</style>", "切片/top.gif"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);

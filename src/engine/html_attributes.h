@@ -1,0 +1,33 @@
+#pragma once
+// Start tags read as a browser's tokenizer reads them: attribute names in any
+// letter case, values in double quotes, single quotes or none. A tag that the
+// end of the code cuts off, inside a quoted value or before its ">", makes no
+// element. None of the bytes the reader looks for is ever the second byte of a
+// GB18030 character, so it may look at single bytes.
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+namespace kelvane {
+
+struct HtmlAttribute {
+    std::string_view name;        // as written
+    std::string_view value;       // without its quotes; empty when it has none
+    std::size_t value_begin = 0;  // offset of the value in the code
+};
+
+struct StartTag {
+    std::vector<HtmlAttribute> attributes;  // in order, repeated names included
+    std::size_t end = 0;                    // just past the tag's ">"
+
+    // The first attribute named `lower_name` (given in lower case), the one a
+    // browser keeps; null when there is none.
+    const HtmlAttribute* find(std::string_view lower_name) const;
+};
+
+// Reads the attributes of the start tag whose name ends at `at` into `tag`.
+// False when the code ends before the tag does.
+bool read_start_tag(std::string_view code, std::size_t at, StartTag& tag);
+
+}  // namespace kelvane

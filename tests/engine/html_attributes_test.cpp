@@ -1,0 +1,73 @@
+// The one reader of start tags: the attributes a browser would see, and no
+// tag at all when the code ends inside it.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/html_attributes.h"
+
+namespace kelvane {
+namespace {
+
+// "name=value" per attribute, then the rest of the code after the tag; null
+// when the tag makes no element.
+std::optional<std::vector<std::string>> read(const std::string& code) {
+    StartTag tag;
+    const std::size_t name_end = code.find_first_of(" \t\r\n/>", 1);
+    if (!read_start_tag(code, name_end == std::string::npos ? code.size() : name_end, tag)) return std::nullopt;
+    std::vector<std::string> read;
+    for (const HtmlAttribute& attribute : tag.attributes) {
+        EXPECT_EQ(code.substr(attribute.value_begin, attribute.value.size()), attribute.value);
+        read.push_back(std::string(attribute.name) + "=" + std::string(attribute.value));
+    }
+    read.push_back("rest:" + code.substr(tag.end));
+    return read;
+}
+
+TEST(ReadStartTag, ReadsAttributesAsABrowserDoes) {
+    using Read = std::optional<std::vector<std::string>>;
+    const struct {
+        const char* name;
+        std::string code;
+        Read want;
+    } cases[] = {
+        {"every quoting", "<td a=1 B='2' c=\"3\" d>x", Read({"a=1", "B=2", "c=3", "d=", "rest:x"})},
+        {"spaces and line breaks around =", "<img\r\n\tsrc = \"a b.jpg\" \r\n alt=''>", Read({"src=a b.jpg", "alt=", "rest:"})},
+        {"quotes inside other quotes", "<td style=\"background:url('a.jpg')\" title='say \"hi\"'>",
+         Read({"style=background:url('a.jpg')", "title=say \"hi\"", "rest:"})},
+        {"a > inside quotes", "<img alt=\"a > b\" src=a.jpg>", Read({"alt=a > b", "src=a.jpg", "rest:"})},
+        {"an unquoted value runs to white space or >", "<img src=a.jpg/>x", Read({"src=a.jpg/", "rest:x"})},
+        {"slashes between attributes", "<img/src=\"a.jpg\"/ alt=x />", Read({"src=a.jpg", "alt=x", "rest:"})},
+        {"attributes without white space between", "<img src=\"a\"alt='b'>", Read({"src=a", "alt=b", "rest:"})},
+        {"= opening a name", "<img =x src=a>", Read({"=x=", "src=a", "rest:"})},
+        {"a value missing before >", "<img src=>x", Read({"src=", "rest:x"})},
+        {"no attributes", "<td>x", Read({"rest:x"})},
+        // The end of the code inside the tag: a browser makes no element.
+        {"an unclosed double quote", "<meta charset=\"gbk><meta charset=utf-8>", std::nullopt},
+        {"an unclosed single quote", "<img src='a.jpg>", std::nullopt},
+        {"no > before the end", "<img src=\"a.jpg\" alt=x", std::nullopt},
+        {"the end after =", "<img src=", std::nullopt},
+        {"the end after a name", "<img src", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(read(c.code), c.want);
+    }
+}
+
+TEST(ReadStartTag, FindKeepsTheFirstOfARepeatedNameInAnyCase) {
+    const std::string code = "<img SRC=\"a.jpg\" src=b.jpg Alt=x>";
+    StartTag tag;
+    ASSERT_TRUE(read_start_tag(code, 4, tag));
+    ASSERT_NE(tag.find("src"), nullptr);
+    EXPECT_EQ(tag.find("src")->value, "a.jpg");
+    ASSERT_NE(tag.find("alt"), nullptr);
+    EXPECT_EQ(tag.find("alt")->value, "x");
+    EXPECT_EQ(tag.find("width"), nullptr);
+}
+
+}  // namespace
+}  // namespace kelvane
