@@ -41,6 +41,7 @@ const char* name_of(DownloadFailure failure) {
         case DownloadFailure::name_not_found: return "name_not_found";
         case DownloadFailure::no_connection: return "no_connection";
         case DownloadFailure::tls: return "tls";
+        case DownloadFailure::tls_handshake: return "tls_handshake";
         case DownloadFailure::timed_out: return "timed_out";
         case DownloadFailure::cut_off: return "cut_off";
         case DownloadFailure::empty_body: return "empty_body";
