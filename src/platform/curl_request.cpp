@@ -1,6 +1,7 @@
 #include "platform/curl_request.h"
 
 #include <atomic>
+#include <cstdlib>
 
 namespace kelvane::curl {
 namespace {
@@ -249,7 +250,7 @@ bool set_up(CURL* h, const std::string& url, Method method, const HttpOptions& o
         check(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 1L));
     }
     check(curl_easy_setopt(h, CURLOPT_HEADER, 0L));
-    check(curl_easy_setopt(h, CURLOPT_VERBOSE, 0L));
+    check(curl_easy_setopt(h, CURLOPT_VERBOSE, getenv("KV_VERBOSE") ? 1L : 0L));
     // Only the heads of the server's own responses, never a proxy's tunnel answer.
     check(curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
     check(curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &take_header));
