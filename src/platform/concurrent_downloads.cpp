@@ -136,9 +136,11 @@ public:
             start_waiting();
             int running = 0;
             if (curl_multi_perform(multi_.get(), &running) != CURLM_OK) break;
-            take_ended();
+            const bool some_ended = take_ended();
             if (cancelled()) break;
             if (ended_ == links_.size()) break;
+            // Their room goes to waiting links before anything else.
+            if (some_ended) continue;
             if (curl_multi_poll(multi_.get(), nullptr, 0, poll_millis, nullptr) != CURLM_OK) break;
             if (cancelled()) break;
         }
@@ -221,10 +223,13 @@ private:
         return true;
     }
 
-    void take_ended() {
+    // True when some transfer ended.
+    bool take_ended() {
+        bool some = false;
         int left = 0;
         while (CURLMsg* message = curl_multi_info_read(multi_.get(), &left)) {
             if (message->msg != CURLMSG_DONE) continue;
+            some = true;
             void* data = nullptr;
             curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &data);
             auto& download = *static_cast<LinkDownload*>(data);
@@ -237,6 +242,7 @@ private:
                 settle_get(download, ended);
             }
         }
+        return some;
     }
 
     // The head alone settles the link, or a GET follows, taking its turn first.

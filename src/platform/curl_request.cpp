@@ -1,7 +1,6 @@
 #include "platform/curl_request.h"
 
 #include <atomic>
-#include <cstdlib>
 
 namespace kelvane::curl {
 namespace {
@@ -225,11 +224,16 @@ bool set_up(CURL* h, const std::string& url, Method method, const HttpOptions& o
     check(curl_easy_setopt(h, CURLOPT_FAILONERROR, 0L));
     check(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L));
     check(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L));
-    if (!options.ca_bundle.empty()) check(curl_easy_setopt(h, CURLOPT_CAINFO, options.ca_bundle.c_str()));
+    if (!options.ca_bundle.empty()) {
+        check(curl_easy_setopt(h, CURLOPT_CAINFO, options.ca_bundle.c_str()));
+        // In place of the system's store, folder included; and without a
+        // folder, the store parsed for a run's first TLS connection serves
+        // its others.
+        check(curl_easy_setopt(h, CURLOPT_CAPATH, static_cast<char*>(nullptr)));
 #if LIBCURL_VERSION_NUM >= 0x075700
-    // The store parsed for a run's first TLS connection serves its others.
-    curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, kCaCacheSeconds);
+        curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, kCaCacheSeconds);
 #endif
+    }
 #ifdef _WIN32
     // Schannel verifies against the Windows certificate store and also asks
     // for revocation; as on Linux, a revocation server that cannot be reached
@@ -250,7 +254,7 @@ bool set_up(CURL* h, const std::string& url, Method method, const HttpOptions& o
         check(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 1L));
     }
     check(curl_easy_setopt(h, CURLOPT_HEADER, 0L));
-    check(curl_easy_setopt(h, CURLOPT_VERBOSE, getenv("KV_VERBOSE") ? 1L : 0L));
+    check(curl_easy_setopt(h, CURLOPT_VERBOSE, 0L));
     // Only the heads of the server's own responses, never a proxy's tunnel answer.
     check(curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L));
     check(curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &take_header));
