@@ -7,14 +7,13 @@
 // a client's first bytes are held until one round trip after the accept, as
 // the TCP handshake would hold them.
 
+#include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <errno.h>
 
 #include <algorithm>
 #include <atomic>
