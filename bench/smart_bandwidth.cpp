@@ -3,7 +3,8 @@
 // shares 2.5 MB/s (a 20 Mbit/s downlink) among all connections. The same run
 // through the engine, click to clipboard without the window, with every body
 // read in full and with downloads that stop after a head whose length pairs.
-// Prints the time and the bytes the server sent for each; both ways must give
+// Prints the time and the bytes the server wrote for each (a stopped GET still fills
+// the socket buffers; a HEAD costs its head alone); both ways must give
 // the same code, links and clipboard.
 
 #include <algorithm>
@@ -89,9 +90,9 @@ int main() {
                 "median time and most bytes of %d runs\n",
                 kPictures, total_bytes / 1e6, static_cast<long long>(kDelay.count()), kBytesPerSecond / 1e6,
                 kRounds);
-    std::printf("every body read in full:   %8.1f ms, server sent %10lld bytes (%6.2f %% of the pictures)\n", before,
+    std::printf("every body read in full:   %8.1f ms, server wrote %10lld bytes (%6.2f %% of the pictures)\n", before,
                 static_cast<long long>(full_bytes), 100.0 * full_bytes / total_bytes);
-    std::printf("stopped after the head:    %8.1f ms, server sent %10lld bytes (%6.2f %% of the pictures)\n", after,
+    std::printf("stopped after the head:    %8.1f ms, server wrote %10lld bytes (%6.2f %% of the pictures)\n", after,
                 static_cast<long long>(head_bytes), 100.0 * head_bytes / total_bytes);
     std::printf("time after / before:       %8.3f\n", after / before);
     std::printf("bytes after / before:      %8.4f\n", static_cast<double>(head_bytes) / full_bytes);

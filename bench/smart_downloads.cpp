@@ -1,6 +1,6 @@
 // Times smart mode's downloads: 40 pictures of 20 to 300 KB on a local server
 // that answers each request after 100 ms, measured one link after another and
-// sixteen at a time, in the same process and through the same engine run.
+// with sixteen connections at once, in the same process and through the same engine run.
 // Both ways must give the same code, links and clipboard.
 
 #include <cstdio>
@@ -68,7 +68,7 @@ int main() {
     std::printf("smart mode, %d pictures of 20-300 KB, server delay %.0f ms per response, median of %d runs\n",
                 kPictures, delay, kRounds);
     std::printf("one link after another: %8.1f ms\n", one);
-    std::printf("%zu links at a time:     %8.1f ms\n", MeasuredPictureSizes::kMaxTransfers, many);
+    std::printf("%zu connections at once: %8.1f ms\n", MeasuredPictureSizes::kMaxTransfers, many);
     std::printf("speed-up:                %8.1fx\n", one / many);
     std::printf("concurrent / one delay:  %8.2f\n", many / delay);
     std::printf("connections served:      %8d, at most %d waiting at once\n", server.connections(),

@@ -18,7 +18,8 @@ enum class DownloadFailure {
     not_a_link,          // not an http or https address
     name_not_found,      // the host name does not resolve
     no_connection,       // refused, unreachable, or the connection failed
-    tls,                 // the certificate or the TLS handshake failed
+    tls,                 // the server's certificate is not trusted
+    tls_handshake,       // no TLS handshake with the server (it may not speak TLS)
     timed_out,           // no answer, or too slow, within the time limits
     cut_off,             // the body ended before its announced length, or the connection broke
     empty_body,          // a success status with nothing in it

@@ -119,6 +119,7 @@ Text download_failure_text(const LinkMeasure& measure) {
         case DownloadFailure::name_not_found: return utf8("找不到服务器");
         case DownloadFailure::no_connection: return utf8("无法连接");
         case DownloadFailure::tls: return utf8("证书无效");
+        case DownloadFailure::tls_handshake: return utf8("加密连接失败");
         case DownloadFailure::timed_out: return utf8("连接超时");
         case DownloadFailure::cut_off: return utf8("下载不完整");
         case DownloadFailure::empty_body: return utf8("内容为空");

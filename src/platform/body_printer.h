@@ -2,7 +2,7 @@
 // Takes the body of one download as it streams in and gives its picture
 // print at the end, only when the download's size pairs with no local
 // picture: a body whose size pairs is dropped without decoding. One per
-// download, used on that download's thread.
+// download, used by the thread that runs it.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,13 +20,14 @@ namespace kelvane {
 class BodyPrinter {
 public:
     // Bodies longer than this are not decoded.
-    static constexpr std::size_t kMaxBody = 64 * 1024 * 1024;
+    static constexpr std::size_t kMaxBody = static_cast<std::size_t>(kMaxPictureBytes);
 
     // `pairs_by_size` knows the run's local picture sizes; it must outlive the printer.
     explicit BodyPrinter(const SizeRule& pairs_by_size) : pairs_by_size_(pairs_by_size) {}
 
-    // The body length the response announces, -1 when it announces none. A
-    // length that pairs by size means the body need not be kept.
+    // The body length the response announces, -1 when it announces none;
+    // told before the first piece. A length that pairs by size, or is too
+    // large to decode, means the body is not kept.
     void announced(std::int64_t length);
 
     // The next piece of the body.

@@ -1,61 +1,345 @@
 #include "platform/concurrent_downloads.h"
 
+#include <curl/curl.h>
+
 #include <algorithm>
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 
 #include "platform/body_printer.h"
+#include "platform/curl_request.h"
 
 namespace kelvane {
+namespace {
+
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct ShareDeleter {
+    void operator()(CURLSH* share) const { curl_share_cleanup(share); }
+};
+using Multi = std::unique_ptr<CURLM, MultiDeleter>;
+using Share = std::unique_ptr<CURLSH, ShareDeleter>;
+
+// "scheme://host:port" of a request URL, the user name left out.
+std::string host_of(const std::string& url) {
+    const std::size_t authority = url.find("://");
+    if (authority == std::string::npos) return url;
+    const std::size_t end = std::min(url.find_first_of("/?", authority + 3), url.size());
+    const std::size_t at = url.rfind('@', end);
+    const std::size_t host = at == std::string::npos || at < authority ? authority + 3 : at + 1;
+    return url.substr(0, authority + 3) + url.substr(host, end - host);
+}
+
+struct Host {
+    std::size_t in_flight = 0;
+    bool multiplexes = false;  // it has answered over HTTP/2
+};
+
+// One link's download: its head alone first when that may settle it, then a GET.
+struct LinkDownload {
+    std::size_t index = 0;
+    std::string url;
+    Host* host = nullptr;
+    curl::Method method = curl::Method::get;
+    curl::Transfer transfer;
+    curl::Easy easy;
+    std::optional<BodyPrinter> printer;
+};
+
+// Wakes `multi` once `cancel` turns true, until the run ends.
+class CancelWatch {
+public:
+    CancelWatch(CURLM* multi, const std::atomic<bool>* cancel) {
+        if (cancel == nullptr) return;
+        try {
+            thread_ = std::thread([this, multi, cancel] {
+                std::unique_lock lock(mutex_);
+                while (!ended_) {
+                    if (cancel->load()) {
+                        curl_multi_wakeup(multi);
+                        return;
+                    }
+                    ended_changed_.wait_for(lock, std::chrono::milliseconds(5));
+                }
+            });
+        } catch (const std::system_error&) {
+            polls_ = true;
+        }
+    }
+    ~CancelWatch() {
+        {
+            const std::lock_guard lock(mutex_);
+            ended_ = true;
+        }
+        ended_changed_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    CancelWatch(const CancelWatch&) = delete;
+    CancelWatch& operator=(const CancelWatch&) = delete;
+
+    // No thread watches: the loop must look at the flag itself now and then.
+    bool polls() const { return polls_; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_changed_;
+    bool ended_ = false;
+    bool polls_ = false;
+    std::thread thread_;
+};
+
+class DownloadLoop {
+public:
+    DownloadLoop(const TextArray& links, const HttpOptions& options, std::size_t connections_per_host,
+                 const LengthSuffices& length_suffices, const DownloadsEnded& on_ended, const SizeRule* print_unless,
+                 bool head_first)
+        : links_(links),
+          options_(options),
+          connections_per_host_(std::max<std::size_t>(connections_per_host, 1)),
+          length_suffices_(length_suffices),
+          on_ended_(on_ended),
+          print_unless_(print_unless),
+          head_first_(head_first && length_suffices),
+          measures_(links.size()) {}
+
+    std::optional<std::vector<LinkMeasure>> run() {
+        if (on_ended_) on_ended_(0, links_.size());
+        if (cancelled()) return std::nullopt;
+        if (!links_.empty() && !set_up()) {
+            for (std::size_t i = 0; i < links_.size(); ++i) end(i, {.failure = DownloadFailure::other});
+            return measures_;
+        }
+        for (std::size_t i = 0; i < links_.size(); ++i) {
+            auto download = std::make_unique<LinkDownload>();
+            download->index = i;
+            download->url = links_[i].empty() ? std::string() : request_url(links_[i]);
+            if (download->url.empty()) {
+                end(i, {.failure = DownloadFailure::not_a_link});
+                continue;
+            }
+            download->host = &hosts_[host_of(download->url)];
+            download->method = head_first_ ? curl::Method::head : curl::Method::get;
+            waiting_.push_back(download.get());
+            downloads_.push_back(std::move(download));
+        }
+        const CancelWatch watch(multi_.get(), options_.cancel);
+        const int poll_millis = watch.polls() ? 20 : 1000;
+        while (ended_ < links_.size()) {
+            start_waiting();
+            int running = 0;
+            if (curl_multi_perform(multi_.get(), &running) != CURLM_OK) break;
+            const bool some_ended = take_ended();
+            if (cancelled()) break;
+            if (ended_ == links_.size()) break;
+            // Their room goes to waiting links before anything else.
+            if (some_ended) continue;
+            if (curl_multi_poll(multi_.get(), nullptr, 0, poll_millis, nullptr) != CURLM_OK) break;
+            if (cancelled()) break;
+        }
+        drop_in_flight();
+        if (cancelled()) return std::nullopt;
+        // The loop only breaks early on a libcurl fault: what did not end failed.
+        for (std::size_t i = 0; i < links_.size(); ++i) {
+            if (!ended_flags_.empty() && !ended_flags_[i]) end(i, {.failure = DownloadFailure::other});
+        }
+        return measures_;
+    }
+
+    ~DownloadLoop() { drop_in_flight(); }
+
+private:
+    bool cancelled() const { return options_.cancel != nullptr && options_.cancel->load(); }
+
+    bool set_up() {
+        if (!curl::ready()) return false;
+        multi_.reset(curl_multi_init());
+        share_.reset(curl_share_init());
+        headers_ = curl::request_headers();
+        if (!multi_ || !share_ || !headers_) return false;
+        ended_flags_.assign(links_.size(), false);
+        // TLS sessions and name lookups serve every connection of the run.
+        curl_share_setopt(share_.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl_share_setopt(share_.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        curl_multi_setopt(multi_.get(), CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+        curl_multi_setopt(multi_.get(), CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(connections_per_host_));
+        curl_multi_setopt(multi_.get(), CURLMOPT_MAX_CONCURRENT_STREAMS, static_cast<long>(kMaxStreamsPerHost));
+        return true;
+    }
+
+    std::size_t room(const Host& host) const {
+        const std::size_t cap = host.multiplexes ? kMaxStreamsPerHost : connections_per_host_;
+        return host.in_flight < cap ? cap - host.in_flight : 0;
+    }
+
+    // Starts every waiting download whose host has room, in link order.
+    void start_waiting() {
+        for (auto it = waiting_.begin(); it != waiting_.end();) {
+            LinkDownload& download = **it;
+            if (room(*download.host) == 0) {
+                ++it;
+                continue;
+            }
+            it = waiting_.erase(it);
+            if (!start(download)) end(download.index, {.failure = DownloadFailure::other});
+        }
+    }
+
+    bool start(LinkDownload& download) {
+        download.transfer = curl::Transfer{};
+        download.printer.reset();
+        download.easy.reset(curl_easy_init());
+        if (!download.easy) return false;
+        curl::Transfer& transfer = download.transfer;
+        transfer.body_limit = kMaxPictureBytes;
+        transfer.http2_seen = &download.host->multiplexes;
+        if (download.method == curl::Method::get) {
+            transfer.length_suffices = &length_suffices_;
+            if (print_unless_ != nullptr) {
+                BodyPrinter& printer = download.printer.emplace(*print_unless_);
+                transfer.sink = [&printer](std::string_view piece) {
+                    printer.take(piece);
+                    return true;
+                };
+                transfer.on_final_head = [&printer](std::int64_t announced) { printer.announced(announced); };
+            }
+        }
+        CURL* const easy = download.easy.get();
+        if (!curl::set_up(easy, download.url, download.method, options_, headers_.get(), transfer) ||
+            curl_easy_setopt(easy, CURLOPT_SHARE, share_.get()) != CURLE_OK ||
+            curl_easy_setopt(easy, CURLOPT_PRIVATE, &download) != CURLE_OK ||
+            curl_multi_add_handle(multi_.get(), easy) != CURLM_OK) {
+            download.easy.reset();
+            return false;
+        }
+        ++download.host->in_flight;
+        return true;
+    }
+
+    // True when some transfer ended.
+    bool take_ended() {
+        bool some = false;
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi_.get(), &left)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            some = true;
+            void* data = nullptr;
+            curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &data);
+            auto& download = *static_cast<LinkDownload*>(data);
+            const curl::Ended ended = curl::ended(message->easy_handle, message->data.result);
+            curl_multi_remove_handle(multi_.get(), message->easy_handle);
+            --download.host->in_flight;
+            if (download.method == curl::Method::head) {
+                settle_head(download, ended);
+            } else {
+                settle_get(download, ended);
+            }
+        }
+        return some;
+    }
+
+    // The head alone settles the link, or a GET follows, taking its turn first.
+    void settle_head(LinkDownload& download, const curl::Ended& ended) {
+        download.easy.reset();
+        const curl::ResponseHead& head = download.transfer.head;
+        if (curl::fails_before_any_answer(ended)) {
+            end(download.index, {.failure = curl::failure_of(ended, download.transfer), .http_status = ended.status});
+            return;
+        }
+        if (ended.code == CURLE_OK && head.complete && head.announces_length()) {
+            if (head.content_length > kMaxPictureBytes) {
+                end(download.index, {.failure = DownloadFailure::too_large, .http_status = head.status});
+                return;
+            }
+            bool suffices = false;
+            try {
+                suffices = length_suffices_(head.content_length);
+            } catch (...) {
+            }
+            if (suffices) {
+                end(download.index, {.size = head.content_length, .http_status = head.status});
+                return;
+            }
+        }
+        download.method = curl::Method::get;
+        waiting_.push_front(&download);
+    }
+
+    void settle_get(LinkDownload& download, const curl::Ended& ended) {
+        const curl::Transfer& transfer = download.transfer;
+        LinkMeasure measure;
+        if (transfer.stopped_after_head && ended.code == CURLE_WRITE_ERROR) {
+            measure = {.size = transfer.head.content_length, .http_status = transfer.head.status};
+        } else {
+            const DownloadFailure failure = curl::failure_of(ended, transfer);
+            measure = {.size = failure == DownloadFailure::none ? transfer.received : 0,
+                       .failure = failure,
+                       .http_status = ended.status};
+        }
+        if (download.printer) measure.print = download.printer->finish(measure);
+        download.printer.reset();
+        download.easy.reset();
+        end(download.index, std::move(measure));
+    }
+
+    void end(std::size_t index, LinkMeasure measure) {
+        measures_[index] = std::move(measure);
+        if (!ended_flags_.empty()) ended_flags_[index] = true;
+        ++ended_;
+        if (on_ended_ && !cancelled()) on_ended_(ended_, links_.size());
+    }
+
+    void drop_in_flight() {
+        for (const auto& download : downloads_) {
+            if (download->easy && multi_) curl_multi_remove_handle(multi_.get(), download->easy.get());
+            download->easy.reset();
+        }
+    }
+
+    const TextArray& links_;
+    const HttpOptions& options_;
+    const std::size_t connections_per_host_;
+    const LengthSuffices& length_suffices_;
+    const DownloadsEnded& on_ended_;
+    const SizeRule* print_unless_;
+    const bool head_first_;
+
+    std::vector<LinkMeasure> measures_;
+    std::vector<bool> ended_flags_;
+    std::size_t ended_ = 0;
+    // Declared before the handles that use them, so destroyed after them.
+    Multi multi_;
+    Share share_;
+    curl::List headers_;
+    std::map<std::string, Host> hosts_;
+    std::vector<std::unique_ptr<LinkDownload>> downloads_;
+    std::deque<LinkDownload*> waiting_;
+};
+
+}  // namespace
 
 std::optional<std::vector<LinkMeasure>> measure_links_concurrently(const TextArray& links, const HttpOptions& options,
-                                                                   std::size_t max_transfers,
+                                                                   std::size_t connections_per_host,
                                                                    const LengthSuffices& length_suffices,
                                                                    const DownloadsEnded& on_ended,
                                                                    const SizeRule* print_unless) {
-    const auto cancelled = [&options] { return options.cancel != nullptr && options.cancel->load(); };
-    // Each slot is written by the one thread that took its link.
-    std::vector<LinkMeasure> measures(links.size());
-    std::atomic<std::size_t> next{0};
-    std::size_t ended = 0;
-    std::mutex ended_mutex;
+    DownloadLoop loop(links, options, connections_per_host, length_suffices, on_ended, print_unless, true);
+    return loop.run();
+}
 
-    const auto work = [&] {
-        for (;;) {
-            const std::size_t i = next.fetch_add(1);
-            if (i >= links.size()) return;
-            if (!cancelled() && print_unless != nullptr) {
-                BodyPrinter printer(*print_unless);
-                measures[i] = measure_link(links[i], options, length_suffices,
-                                           [&printer](std::string_view piece) { printer.take(piece); });
-                measures[i].print = printer.finish(measures[i]);
-            } else if (!cancelled()) {
-                measures[i] = measure_link(links[i], options, length_suffices);
-            }
-            const std::lock_guard lock(ended_mutex);
-            ++ended;
-            if (on_ended) on_ended(ended, links.size());
-        }
-    };
-
-    if (on_ended) on_ended(0, links.size());
-    std::vector<std::thread> threads;
-    const std::size_t workers = std::min(std::max<std::size_t>(max_transfers, 1), links.size());
-    threads.reserve(workers);
-    for (std::size_t i = 0; i < workers; ++i) {
-        try {
-            threads.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // the threads started so far take every link
-        }
-    }
-    if (threads.empty()) work();
-    for (std::thread& thread : threads) thread.join();
-
-    if (cancelled()) return std::nullopt;
-    return measures;
+LinkMeasure measure_link(const Text& link, const HttpOptions& options, const LengthSuffices& length_suffices) {
+    const TextArray links{link};
+    DownloadLoop loop(links, options, 1, length_suffices, {}, nullptr, false);
+    const std::optional<std::vector<LinkMeasure>> measures = loop.run();
+    if (!measures || measures->size() != 1) return {.failure = DownloadFailure::other};
+    return measures->front();
 }
 
 }  // namespace kelvane

@@ -1,6 +1,6 @@
 #pragma once
-// One-shot HTTP GET of an uploaded picture link, with libcurl. Safe to call
-// from several threads at once; nothing here throws.
+// HTTP GET of an uploaded picture link, with libcurl. Safe to call from
+// several threads at once; nothing here throws.
 
 #include <atomic>
 #include <chrono>
@@ -70,19 +70,21 @@ std::int64_t http_body_size(const Text& link, const HttpOptions& options = {});
 // caller needs, so that the body is not read.
 using LengthSuffices = std::function<bool(std::int64_t announced)>;
 
-// The same request as http_get, measured: the body length and, when the
-// download is not a picture's, why. A download fails (size 0) when the link is
-// unusable, on any transport error (name, connection, TLS, time-out,
+// The measure of one link, made as the download loop of
+// concurrent_downloads.h makes it for a list: a GET (HTTP/2 over TLS where
+// the server offers it, else HTTP/1.1) with http_get's headers, the body
+// only counted. A download fails (size 0) when the link is unusable, on any
+// transport error (name, connection, TLS certificate or handshake, time-out,
 // redirects), when the final status is outside 200-299, when a 2xx body is
-// empty or shorter than its announced length, and when options.cancel turned
-// true (failure `other`). The body is only counted, as in http_body_size.
+// empty or shorter than its announced length, when it is longer than
+// kMaxPictureBytes (announced or arriving: too_large), and when
+// options.cancel turned true (failure `other`).
 //
 // When `length_suffices` accepts the announced length of the final response,
-// the transfer stops right after that response's head and its connection is
-// closed; the size is the announced length. Responses that redirect never
-// stop it. `take_body`, when set, hears each piece of the body as it arrives.
-using BodyPieces = std::function<void(std::string_view piece)>;
+// the transfer stops right after that response's head (over HTTP/2 only its
+// stream is reset, over HTTP/1 its connection is closed); the size is the
+// announced length. Responses that redirect never stop it.
 LinkMeasure measure_link(const Text& link, const HttpOptions& options = {},
-                         const LengthSuffices& length_suffices = {}, const BodyPieces& take_body = {});
+                         const LengthSuffices& length_suffices = {});
 
 }  // namespace kelvane

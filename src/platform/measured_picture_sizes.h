@@ -1,6 +1,6 @@
 #pragma once
 // The picture sizes smart mode works with, measured for real: a local file is
-// read whole, the links are downloaded several at a time. A download whose
+// read whole, the links are downloaded together on one thread. A download whose
 // announced length can pair with one of the run's local pictures stops after
 // its head; every other body is read in full.
 
@@ -15,7 +15,7 @@ namespace kelvane {
 
 class MeasuredPictureSizes final : public PictureSizes {
 public:
-    // Downloads running at the same time in measure_links.
+    // Connections to one host at the same time in measure_links.
     static constexpr std::size_t kMaxTransfers = 16;
 
     explicit MeasuredPictureSizes(HttpOptions http_options = {}, std::size_t max_transfers = kMaxTransfers)

@@ -7,11 +7,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/size_rule.h"
+#include "platform/head_first_server.h"
 #include "platform/http_get.h"
 #include "platform/http_test_support.h"
 #include "platform/measured_picture_sizes.h"
@@ -24,6 +27,8 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::ElementsAreArray;
 using testing::PictureServer;
+using testing::RawConnection;
+using testing::RawHttpServer;
 
 constexpr int kPictures = 40;
 
@@ -129,6 +134,77 @@ TEST_F(ConcurrentLinkSizesTest, CancelAbandonsTheDownloads) {
     // Cancelled before the call: nothing is downloaded.
     EXPECT_EQ(patient.measure_links(links, {}, {}, cancel), std::nullopt);
     EXPECT_LE(slow.connections(), 16);
+}
+
+std::string described(const LinkMeasure& measure) {
+    return "failure " + std::to_string(static_cast<int>(measure.failure)) + ", size " + std::to_string(measure.size) +
+           ", status " + std::to_string(measure.http_status);
+}
+
+// With local sizes to pair with, each link first asks for its head alone;
+// only an answer that cannot settle the size is followed by a GET, and a
+// failure before any answer is not tried again.
+TEST_F(ConcurrentLinkSizesTest, HeadAloneSettlesWhatItCanAndAGetFollowsOtherwise) {
+    constexpr std::int64_t kPairing = 5000;
+    const auto ok = [](std::int64_t length) {
+        return "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+    };
+    RawHttpServer server([&](RawConnection& c) {
+        const bool head = c.request().starts_with("HEAD ");
+        const std::string target = testing::target_of(c);
+        const auto answer = [&](const std::string& response_head, std::size_t body) {
+            c.send(head ? response_head : response_head + testing::sample_bytes(body));
+        };
+        if (target == "/pairs" || target == "/moved-here") answer(ok(kPairing), kPairing);
+        if (target == "/other-size") answer(ok(7000), 7000);
+        if (target == "/head-refused") {
+            if (head) c.send("HTTP/1.0 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n");
+            if (!head) answer(ok(kPairing), kPairing);
+        }
+        if (target == "/head-without-length") answer("HTTP/1.0 200 OK\r\n\r\n", 6000);
+        if (target == "/head-dropped" && !head) answer(ok(6000), 6000);
+        if (target == "/too-large") answer(ok(300'000'000), 0);
+        if (target == "/missing") c.send("HTTP/1.0 404 Not Found\r\nContent-Length: 9\r\n\r\n" +
+                                         std::string(head ? "" : "not found"));
+        if (target == "/moved") c.send("HTTP/1.0 302 Found\r\nLocation: /moved-here\r\nContent-Length: 0\r\n\r\n");
+    });
+    ASSERT_GT(server.port(), 0);
+    const struct {
+        std::string target;
+        LinkMeasure want;
+        std::string requests;  // methods the server saw for the target, in order
+    } cases[] = {
+        {"/pairs", {kPairing, DownloadFailure::none, 200}, "HEAD"},
+        {"/other-size", {7000, DownloadFailure::none, 200}, "HEAD GET"},
+        // The GET's head pairs: it is stopped there.
+        {"/head-refused", {kPairing, DownloadFailure::none, 200}, "HEAD GET"},
+        {"/head-without-length", {6000, DownloadFailure::none, 200}, "HEAD GET"},
+        {"/head-dropped", {6000, DownloadFailure::none, 200}, "HEAD GET"},
+        {"/too-large", {0, DownloadFailure::too_large, 200}, "HEAD"},
+        {"/missing", {0, DownloadFailure::http_status, 404}, "HEAD GET"},
+        {"/moved", {kPairing, DownloadFailure::none, 200}, "HEAD"},
+    };
+    TextArray links;
+    for (const auto& c : cases) links.push_back(Text(server.url(c.target)));
+    links.push_back(Text("http://127.0.0.1:" + std::to_string(testing::closed_port()) + "/pairs"));
+
+    const auto measures = sizes_.measure_links(links, SizeRule({kPairing}), {}, never_);
+
+    ASSERT_TRUE(measures.has_value());
+    ASSERT_EQ(measures->size(), links.size());
+    std::map<std::string, std::string> requests;
+    for (const std::string& request : server.requests()) {
+        const std::size_t space = request.find(' ');
+        const std::string target = request.substr(space + 1, request.find(' ', space + 1) - space - 1);
+        std::string& methods = requests[target];
+        methods += (methods.empty() ? "" : " ") + request.substr(0, space);
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].target);
+        EXPECT_EQ(described((*measures)[i]), described(cases[i].want));
+        EXPECT_EQ(requests[cases[i].target], cases[i].requests);
+    }
+    EXPECT_EQ(described(measures->back()), described({0, DownloadFailure::no_connection, 0}));
 }
 
 TEST(HttpCancelTest, CancelFlagEndsADownload) {

@@ -1,8 +1,8 @@
 #pragma once
 // A server on 127.0.0.1 that answers each request with a head, then waits a
 // while for the client to close the connection before it sends the body, and
-// records which of the two happened for each request target. One connection
-// at a time.
+// records which of the two happened for each request target; a HEAD request
+// gets the head alone. One connection at a time.
 
 #include <atomic>
 #include <chrono>
@@ -39,11 +39,12 @@ public:
     // `patience`: how long the server waits for the client to close.
     HeadFirstServer(Answer answer, std::chrono::milliseconds patience)
         : server_([this, answer = std::move(answer), patience](RawConnection& c) {
+              busy_ = true;
               const std::string target = target_of(c);
               const auto [head, body] = answer(target);
-              if (!c.send(head)) return;
               Seen seen = Seen::closed_before_body;
-              if (!c.client_closed_within(patience)) {
+              // A HEAD is answered with the head alone.
+              if (c.send(head) && !c.request().starts_with("HEAD ") && !c.client_closed_within(patience)) {
                   c.send(body);
                   seen = Seen::body_sent;
               }
@@ -51,6 +52,7 @@ public:
               seen_[target] = seen;
               last_ = seen;
               ++handled_;
+              busy_ = false;
           }) {}
 
     std::string url(const std::string& target) const { return server_.url(target); }
@@ -71,15 +73,16 @@ public:
         }
     }
 
-    // What the latest connection for each target saw, once `connections`
-    // connections in all have been handled (waiting up to three seconds for
-    // that): a client may be done before the server is.
+    // What the latest connection for each target saw, once at least
+    // `connections` connections in all have been handled and none is being
+    // handled (waiting up to three seconds for that): a client may be done
+    // before the server is.
     std::map<std::string, Seen> seen_by_target(int connections) const {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         for (;;) {
             {
                 const std::lock_guard lock(mutex_);
-                if (handled_ >= connections || std::chrono::steady_clock::now() >= deadline) return seen_;
+                if ((handled_ >= connections && !busy_) || std::chrono::steady_clock::now() >= deadline) return seen_;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -90,6 +93,7 @@ private:
     std::map<std::string, Seen> seen_;
     Seen last_ = Seen::nothing;
     int handled_ = 0;
+    std::atomic<bool> busy_{false};
     RawHttpServer server_;
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -18,7 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include "engine/size_rule.h"
 #include "platform/http_get.h"
+#include "platform/measured_picture_sizes.h"
 #include "platform/http_test_support.h"
 #include "platform/local_http_server.h"
 #include "text/encoding.h"
@@ -288,6 +291,58 @@ TEST_F(HttpFaultsTest, HugeBodyIsCountedInSmallMemory) {
     EXPECT_LT(peak_growth, kMemoryBound);
     std::cout << "[ counted  ] " << size << " bytes in " << elapsed.count() << " ms, peak memory grew by "
               << peak_growth / 1024 << " KiB" << (fresh_peak ? "" : " (over the earlier peak)") << "\n";
+}
+
+// Links far larger than any picture, announced or sent without end, whose
+// bodies would be kept for their prints: each ends as too large, at its head
+// or at the cap, and memory stays far below what holding them would take.
+TEST_F(HttpFaultsTest, DownloadsTooLargeForAPictureAreNeverHeld) {
+    constexpr std::int64_t kAnnounced = 300'000'000;
+    constexpr int kLinks = 16;
+    constexpr std::int64_t kMemoryBound = 300'000'000;
+    const std::string block = sample_bytes(256 * 1024);
+    const auto stream_blocks = [&block](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        const std::size_t from = offset % block.size();
+        return sink.write(block.data() + from, std::min(length, block.size() - from));
+    };
+    LocalHttpServer server([&](httplib::Server& routes) {
+        routes.new_task_queue = [] { return new httplib::ThreadPool(2 * kLinks + 2); };
+        routes.Get(R"(/big/\d+\.jpg)", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_content_provider(static_cast<std::size_t>(kAnnounced), "image/jpeg", stream_blocks);
+        });
+        routes.Get("/endless.jpg", [&](const httplib::Request&, httplib::Response& response) {
+            response.set_chunked_content_provider("image/jpeg", [&](std::size_t offset, httplib::DataSink& sink) {
+                return stream_blocks(offset, block.size(), sink);
+            });
+        });
+    });
+    ASSERT_GT(server.port(), 0);
+    TextArray links;
+    for (int n = 1; n <= kLinks; ++n) links.push_back(link(server.url("/big/" + std::to_string(n) + ".jpg")));
+    links.push_back(link(server.url("/endless.jpg")));
+    MeasuredPictureSizes sizes(fast_options());
+    const std::atomic<bool> never{false};
+
+    const bool fresh_peak = reset_peak_memory();
+    const std::int64_t resident_before = fresh_peak ? memory_status("VmRSS") : memory_status("VmHWM");
+    ASSERT_GT(resident_before, 0);
+    // Local sizes that pair with nothing, so heads are asked first; then none
+    // at all, so every body is read and would be printed.
+    for (const SizeRule& rule : {SizeRule({1234}), SizeRule()}) {
+        SCOPED_TRACE(rule.empty() ? "every body read" : "heads first");
+        const auto measures = sizes.measure_links(links, rule, {}, never);
+        ASSERT_TRUE(measures.has_value());
+        for (const LinkMeasure& measure : *measures) {
+            EXPECT_EQ(measure.failure, DownloadFailure::too_large);
+            EXPECT_EQ(measure.size, 0);
+            EXPECT_FALSE(measure.print.has_value());
+        }
+    }
+    const std::int64_t peak_growth = memory_status("VmHWM") - resident_before;
+    EXPECT_LT(peak_growth, kMemoryBound);
+    std::cout << "[ too large] " << kLinks << " links announcing " << kAnnounced / 1'000'000
+              << " MB and one without end, twice: peak memory grew by " << peak_growth / 1024 << " KiB"
+              << (fresh_peak ? "" : " (over the earlier peak)") << "\n";
 }
 
 }  // namespace

@@ -41,6 +41,7 @@ const char* name_of(DownloadFailure failure) {
         case DownloadFailure::name_not_found: return "name_not_found";
         case DownloadFailure::no_connection: return "no_connection";
         case DownloadFailure::tls: return "tls";
+        case DownloadFailure::tls_handshake: return "tls_handshake";
         case DownloadFailure::timed_out: return "timed_out";
         case DownloadFailure::cut_off: return "cut_off";
         case DownloadFailure::empty_body: return "empty_body";
@@ -87,6 +88,16 @@ TEST_F(LinkMeasureTest, EachWayADownloadEndsHasItsFailure) {
             c.abort_on_close();
         }
         if (target == "/not-http") c.send("this is not HTTP at all\r\n\r\n");
+        // Larger than any picture: announced, or sent without a length.
+        if (target == "/too-large" && c.send("HTTP/1.0 200 OK\r\nContent-Length: 300000000\r\n\r\n")) {
+            while (c.send(picture)) {
+            }
+        }
+        if (target == "/endless" && c.send("HTTP/1.0 200 OK\r\n\r\n")) {
+            const std::string block = sample_bytes(1 << 20);
+            while (c.send(block)) {
+            }
+        }
         // "/nothing": closed without an answer.
     });
     // Each holds the connection until the server stops, so each its own.
@@ -103,7 +114,9 @@ TEST_F(LinkMeasureTest, EachWayADownloadEndsHasItsFailure) {
             });
         },
         std::make_unique<httplib::SSLServer>(certificate->certificate.get(), certificate->key.get()), "https");
-    for (const int port : {server.port(), silent.port(), silent_after_head.port(), self_signed.port()}) {
+    // A plain HTTP server, asked for TLS, answers with an HTTP error page.
+    LocalHttpServer plain([](httplib::Server&) {});
+    for (const int port : {server.port(), silent.port(), silent_after_head.port(), self_signed.port(), plain.port()}) {
         ASSERT_GT(port, 0);
     }
 
@@ -132,6 +145,9 @@ TEST_F(LinkMeasureTest, EachWayADownloadEndsHasItsFailure) {
         {"http://127.0.0.1:" + std::to_string(closed_port()) + "/pic.jpg", DownloadFailure::no_connection, 0, 0},
         {"http://no-such-host.invalid/pic.jpg", DownloadFailure::name_not_found, 0, 0},
         {self_signed.url("/pic.jpg"), DownloadFailure::tls, 0, 0},
+        {"https://127.0.0.1:" + std::to_string(plain.port()) + "/pic.jpg", DownloadFailure::tls_handshake, 0, 0},
+        {server.url("/too-large"), DownloadFailure::too_large, 200, 0},
+        {server.url("/endless"), DownloadFailure::too_large, 200, 0},
         {"images/page_01.jpg", DownloadFailure::not_a_link, 0, 0},
         {"ftp://127.0.0.1/page_01.jpg", DownloadFailure::not_a_link, 0, 0},
         {"", DownloadFailure::not_a_link, 0, 0},

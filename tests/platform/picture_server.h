@@ -9,6 +9,10 @@
 // together, like a downlink they share: each piece of an answer waits for
 // its turn on the link, and a connection the client has closed gets no more.
 // It counts the bytes it sent, heads included.
+//
+// A HEAD request gets the head alone. By default each answer is HTTP/1.0
+// and closes its connection; with keep_alive, answers are HTTP/1.1 and the
+// connection waits for the client's next request.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -33,15 +37,23 @@
 
 namespace kelvane::testing {
 
+struct PictureServerStyle {
+    bool keep_alive = false;
+    // HEAD requests for targets that start with this get 405; empty: none do.
+    std::string refuses_head_under;
+};
+
 class PictureServer {
 public:
     // The body for a request target such as "/p1.jpg"; nothing to close the
     // connection without an answer.
     using Bodies = std::function<std::optional<std::string>(std::string_view target)>;
 
+    using Style = PictureServerStyle;
+
     // `bytes_per_second`: the bandwidth all connections share; 0 for no limit.
-    PictureServer(Bodies bodies, std::chrono::milliseconds delay, std::int64_t bytes_per_second = 0)
-        : bodies_(std::move(bodies)), delay_(delay), bytes_per_second_(bytes_per_second) {
+    PictureServer(Bodies bodies, std::chrono::milliseconds delay, std::int64_t bytes_per_second = 0, Style style = {})
+        : bodies_(std::move(bodies)), delay_(delay), bytes_per_second_(bytes_per_second), style_(std::move(style)) {
         listener_ = open_loopback_listener(128, port_);
         if (listener_ < 0) return;
         acceptor_ = std::thread([this] { accept_all(); });
@@ -97,11 +109,33 @@ private:
         }
     }
 
+    // Answers requests on `fd` until the connection ends: one, or with
+    // keep_alive, every request the client sends.
     void answer(int fd) {
+        while (answer_one(fd) && style_.keep_alive) {
+            if (!wait_for_request(fd)) return;
+        }
+    }
+
+    // Waits for the client's next request; false once it closes or the server stops.
+    bool wait_for_request(int fd) const {
+        while (!stopping()) {
+            pollfd readable{fd, POLLIN, 0};
+            if (::poll(&readable, 1, 20) <= 0) continue;
+            char byte = 0;
+            return ::recv(fd, &byte, 1, MSG_PEEK) > 0;
+        }
+        return false;
+    }
+
+    // False when the connection cannot take another answer.
+    bool answer_one(int fd) {
         const std::string head = read_request_head(fd);
+        if (head.empty()) return false;
         const std::size_t space = head.find(' ');
         const std::string target =
             space == std::string::npos ? std::string() : head.substr(space + 1, head.find(' ', space + 1) - space - 1);
+        const bool head_only = head.starts_with("HEAD ");
         {
             const std::lock_guard lock(mutex_);
             targets_.push_back(target);
@@ -115,19 +149,27 @@ private:
             stopped_.wait_for(lock, delay_, [this] { return stopping_; });
         }
         --waiting_;
+        const std::string version = style_.keep_alive ? "HTTP/1.1 " : "HTTP/1.0 ";
+        const std::string connection = style_.keep_alive ? "" : "Connection: close\r\n";
+        if (head_only && !style_.refuses_head_under.empty() && target.starts_with(style_.refuses_head_under)) {
+            return send_all(fd, version + "405 Method Not Allowed\r\nContent-Length: 0\r\n" + connection + "\r\n") &&
+                   style_.keep_alive;
+        }
         const std::optional<std::string> body = bodies_(target);
-        if (!body) return;
-        const std::string response_head = "HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " +
-                                          std::to_string(body->size()) + "\r\nConnection: close\r\n\r\n";
+        if (!body) return false;
+        const std::string response_head = version + "200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " +
+                                          std::to_string(body->size()) + "\r\n" + connection + "\r\n";
         if (bytes_per_second_ <= 0) {
-            if (send_all(fd, response_head + *body)) ::shutdown(fd, SHUT_WR);
-            return;
+            if (!send_all(fd, head_only ? response_head : response_head + *body)) return false;
+        } else {
+            if (!send_throttled(fd, response_head)) return false;
+            for (std::size_t at = 0; !head_only && at < body->size(); at += kPiece) {
+                if (!send_throttled(fd, std::string_view(*body).substr(at, kPiece))) return false;
+            }
         }
-        if (!send_throttled(fd, response_head)) return;
-        for (std::size_t at = 0; at < body->size(); at += kPiece) {
-            if (!send_throttled(fd, std::string_view(*body).substr(at, kPiece))) return;
-        }
+        if (style_.keep_alive) return true;
         ::shutdown(fd, SHUT_WR);
+        return false;
     }
 
     bool send_all(int fd, std::string_view rest) {
@@ -176,6 +218,7 @@ private:
     Bodies bodies_;
     std::chrono::milliseconds delay_;
     std::int64_t bytes_per_second_;
+    Style style_;
     std::chrono::steady_clock::time_point link_free_at_;  // guarded by mutex_
     std::atomic<std::int64_t> bytes_sent_{0};
     int listener_ = -1;

@@ -31,6 +31,16 @@ struct TestCertificate {
         const long length = BIO_get_mem_data(out.get(), &data);
         return std::string(data, static_cast<std::size_t>(length));
     }
+
+    std::string key_pem() const {
+        std::unique_ptr<BIO, decltype(&BIO_free)> out(BIO_new(BIO_s_mem()), &BIO_free);
+        if (!out || PEM_write_bio_PrivateKey(out.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1) {
+            return {};
+        }
+        char* data = nullptr;
+        const long length = BIO_get_mem_data(out.get(), &data);
+        return std::string(data, static_cast<std::size_t>(length));
+    }
 };
 
 inline bool add_extension(X509* certificate, int nid, const char* value) {

@@ -1,0 +1,109 @@
+#pragma once
+// What the one-shot downloads and the download loop share: the libcurl
+// set-up of one request, the reading of its response heads, and what the
+// way it ended means for a picture's measure.
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "engine/link_measure.h"
+#include "platform/http_get.h"
+
+namespace kelvane::curl {
+
+// libcurl's process-wide set-up, done once and kept until the process ends.
+bool ready();
+
+struct EasyDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using Easy = std::unique_ptr<CURL, EasyDeleter>;
+using List = std::unique_ptr<curl_slist, ListDeleter>;
+
+// The fixed request headers; null when memory runs out.
+List request_headers();
+
+// What the head of the latest response says, as far as measuring goes.
+struct ResponseHead {
+    long status = 0;
+    std::int64_t content_length = -1;  // -1: none, or not one clear number
+    // A content or transfer encoding, or a length that cannot be read: the
+    // announced length is not trusted.
+    bool length_untrusted = false;
+    bool complete = false;  // its blank line has arrived
+
+    // A success whose head announces a body length that can be trusted.
+    bool announces_length() const {
+        return status >= 200 && status <= 299 && status != 204 && content_length > 0 && !length_untrusted;
+    }
+};
+
+// Takes each piece of a body as it arrives; false stops the transfer.
+using BodySink = std::function<bool(std::string_view piece)>;
+
+// One transfer: where its body goes, what its heads said, and whether it was
+// stopped on purpose.
+struct Transfer {
+    BodySink sink;  // null: the body is only counted
+    // Asked about the announced length of a final 2xx head; true stops the
+    // transfer right there.
+    const LengthSuffices* length_suffices = nullptr;
+    // Told the body length a final 2xx head announces (-1 for none) before
+    // any of its body.
+    std::function<void(std::int64_t announced)> on_final_head;
+    // A body longer than this, announced or arriving, stops the transfer as
+    // too large; -1 for no limit.
+    std::int64_t body_limit = -1;
+    // Set up as a HEAD request: its head is only recorded.
+    bool head_only = false;
+    // When set, turned true once a response comes over HTTP/2.
+    bool* http2_seen = nullptr;
+
+    std::int64_t received = 0;
+    ResponseHead head;
+    bool stopped_after_head = false;
+    bool too_large = false;
+};
+
+enum class Method {
+    get_http10,  // the one-shot downloads: HTTP/1.0, a fresh connection each
+    get,         // HTTP/2 where the server offers it, else HTTP/1.1, connections kept
+    head,        // as `get`, asking for the head alone
+};
+
+// Sets `easy` up to request `url` as `method` says, reporting to `transfer`.
+// `headers` must outlive the transfer. False when libcurl refuses an option.
+bool set_up(CURL* easy, const std::string& url, Method method, const HttpOptions& options,
+            const curl_slist* headers, Transfer& transfer);
+
+// Transfer results after which the bytes received so far are the answer: a
+// complete transfer, or one that broke off while the body was arriving.
+bool keeps_body(CURLcode code);
+
+// How a transfer ended, as far as measuring goes.
+struct Ended {
+    CURLcode code = CURLE_OK;
+    long status = 0;              // the last response's, 0 when none came
+    std::int64_t announced = -1;  // the last response's Content-Length as libcurl read it
+};
+
+// The end of the transfer `easy` made.
+Ended ended(CURL* easy, CURLcode code);
+
+// Failures that come before any response: a retry of the same link as
+// another method would meet them again.
+bool fails_before_any_answer(const Ended& ended);
+
+// Why a finished GET is not a picture's download; none when it is one.
+DownloadFailure failure_of(const Ended& ended, const Transfer& transfer);
+
+}  // namespace kelvane::curl
