@@ -24,7 +24,7 @@
 #include "../tests/platform/picture_server.h"
 #include "../tests/support/sliced_design.h"
 #include "engine/replace_command.h"
-#include "platform/measured_picture_sizes.h"
+#include "platform/system_picture_probe.h"
 
 namespace {
 
@@ -50,9 +50,9 @@ int run_child(const std::string& how, const std::filesystem::path& folder, int p
 
     std::vector<double> millis;
     for (int round = 0; round < kRounds; ++round) {
-        MeasuredPictureSizes sizes;
+        SystemPictureProbe sizes;
         const auto start = std::chrono::steady_clock::now();
-        const ReplaceResult result = replace_and_copy(
+        const ReplaceResult result = run_replace(
             {.code = Text(code), .links = Text(list), .picture_path = picture_path, .mode = Mode::smart}, sizes);
         millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         const std::size_t paired = kSlices - result.pictures_without_link();

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "../tests/platform/full_downloads.h"
-#include "platform/measured_picture_sizes.h"
+#include "platform/system_picture_probe.h"
 #include "smart_input.h"
 
 namespace {
@@ -33,7 +33,7 @@ struct Outcome {
     std::int64_t bytes_sent = 0;
 };
 
-Outcome run_smart_mode(PictureSizes& sizes, const testing::PictureServer& server, const Text& code,
+Outcome run_smart_mode(PictureProbe& sizes, const testing::PictureServer& server, const Text& code,
                        const Text& links, const Text& picture_path) {
     const std::int64_t sent_before = server.bytes_sent();
     bench::SmartOutcome run = bench::run_smart_mode(sizes, code, links, picture_path);
@@ -62,7 +62,7 @@ int main() {
     const Text link_list = input.links(server, random);
     const Text picture_path = input.picture_path();
 
-    MeasuredPictureSizes measured;
+    SystemPictureProbe measured;
     testing::FullDownloads full(measured);
     std::vector<double> full_millis;
     std::vector<double> head_millis;

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/measured_picture_sizes.h"
+#include "platform/system_picture_probe.h"
 #include "smart_input.h"
 
 namespace {
@@ -21,7 +21,7 @@ constexpr auto kDelay = 100ms;
 constexpr int kRounds = 3;
 
 // The real measurements with one transfer at a time: one link after another.
-MeasuredPictureSizes one_after_another() { return MeasuredPictureSizes({}, 1); }
+SystemPictureProbe one_after_another() { return SystemPictureProbe({}, 1); }
 
 }  // namespace
 
@@ -44,8 +44,8 @@ int main() {
     const Text link_list = input.links(server, random);
     const Text picture_path = input.picture_path();
 
-    MeasuredPictureSizes concurrent;
-    MeasuredPictureSizes in_turn = one_after_another();
+    SystemPictureProbe concurrent;
+    SystemPictureProbe in_turn = one_after_another();
     std::vector<double> in_turn_millis;
     std::vector<double> concurrent_millis;
     for (int round = 0; round < kRounds; ++round) {
@@ -68,7 +68,7 @@ int main() {
     std::printf("smart mode, %d pictures of 20-300 KB, server delay %.0f ms per response, median of %d runs\n",
                 kPictures, delay, kRounds);
     std::printf("one link after another: %8.1f ms\n", one);
-    std::printf("%zu connections at once: %8.1f ms\n", MeasuredPictureSizes::kMaxTransfers, many);
+    std::printf("%zu connections at once: %8.1f ms\n", SystemPictureProbe::kMaxTransfers, many);
     std::printf("speed-up:                %8.1fx\n", one / many);
     std::printf("concurrent / one delay:  %8.2f\n", many / delay);
     std::printf("connections served:      %8d, at most %d waiting at once\n", server.connections(),

@@ -104,10 +104,10 @@ struct SmartOutcome {
     }
 };
 
-inline SmartOutcome run_smart_mode(PictureSizes& sizes, const Text& code, const Text& links, const Text& picture_path) {
+inline SmartOutcome run_smart_mode(PictureProbe& sizes, const Text& code, const Text& links, const Text& picture_path) {
     const auto start = std::chrono::steady_clock::now();
     ReplaceResult result =
-        replace_and_copy({.code = code, .links = links, .picture_path = picture_path, .mode = Mode::smart}, sizes);
+        run_replace({.code = code, .links = links, .picture_path = picture_path, .mode = Mode::smart}, sizes);
     const auto end = std::chrono::steady_clock::now();
     return {std::chrono::duration<double, std::milli>(end - start).count(), std::move(result)};
 }

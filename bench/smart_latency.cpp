@@ -33,7 +33,7 @@
 #include "../tests/platform/test_certificate.h"
 #include "../tests/platform/tls_front.h"
 #include "engine/size_rule.h"
-#include "platform/measured_picture_sizes.h"
+#include "platform/system_picture_probe.h"
 #include "smart_input.h"
 
 extern char** environ;
@@ -99,7 +99,7 @@ std::optional<Figures> time_both(const bench::SmartInput& input, int count, cons
     const SizeRule rule(sizes);
     HttpOptions options;
     options.ca_bundle = ca_file;
-    MeasuredPictureSizes measured(options);
+    SystemPictureProbe measured(options);
     const std::atomic<bool> never{false};
     std::vector<double> kelvane;
     std::vector<double> curl;
@@ -140,7 +140,7 @@ std::optional<double> cancel_latency(const std::string& certificate_file, const 
     }
     HttpOptions options;
     options.ca_bundle = ca_file;
-    MeasuredPictureSizes measured(options);
+    SystemPictureProbe measured(options);
     std::vector<double> latencies;
     for (int round = 0; round < kRounds; ++round) {
         std::atomic<bool> cancel{false};

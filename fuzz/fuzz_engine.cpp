@@ -36,9 +36,9 @@ namespace {
 // path or link, so that equal sizes, the 942-byte fallback, missing files and
 // failed downloads all come up. The downloads report each one that ends, and
 // may be cancelled half-way.
-class MadeUpPictureSizes : public PictureSizes {
+class MadeUpPictureProbe : public PictureProbe {
 public:
-    MadeUpPictureSizes(std::uint32_t seed, std::string_view size_list, bool stop_downloads)
+    MadeUpPictureProbe(std::uint32_t seed, std::string_view size_list, bool stop_downloads)
         : seed_(seed), stop_downloads_(stop_downloads) {
         std::int64_t value = 0;
         bool in_number = false;
@@ -271,10 +271,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  .picture_path = Text(input.field(2)),
                                  .mode = (control & 1) != 0 ? Mode::smart : Mode::sequence};
 
-    MadeUpPictureSizes sizes(control >> 2, input.field(3), stop_downloads);
+    MadeUpPictureProbe sizes(control >> 2, input.field(3), stop_downloads);
     std::vector<Text> progress;
     const RunHooks hooks{.progress = [&progress](const Text& message) { progress.push_back(message); }};
-    const ReplaceResult result = replace_and_copy(request, sizes, hooks);
+    const ReplaceResult result = run_replace(request, sizes, hooks);
 
     const std::vector<PictureRef> refs = find_picture_refs(request.code);
     check_refs(request.code, refs);

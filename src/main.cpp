@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QTranslator>
 
-#include "platform/measured_picture_sizes.h"
+#include "platform/system_picture_probe.h"
 #include "ui/main_window.h"
 #include "ui/qt_translations.h"
 
@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
     const std::unique_ptr<QTranslator> qt_chinese = kelvane::load_qt_translations();
     if (qt_chinese) QCoreApplication::installTranslator(qt_chinese.get());
 
-    kelvane::MeasuredPictureSizes picture_sizes;
-    kelvane::MainWindow window(kelvane::WindowServices{.picture_sizes = picture_sizes});
+    kelvane::SystemPictureProbe picture_probe;
+    kelvane::MainWindow window(kelvane::WindowServices{.picture_probe = picture_probe});
     window.show();
     return app.exec();
 }

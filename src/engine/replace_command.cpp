@@ -30,13 +30,13 @@ std::optional<ReplaceResult> refuse(const ReplaceRequest& request) {
     return std::nullopt;
 }
 
-ReplaceResult replace_and_copy(const ReplaceRequest& request, PictureSizes& sizes, const RunHooks& hooks) {
+ReplaceResult run_replace(const ReplaceRequest& request, PictureProbe& probe, const RunHooks& hooks) {
     if (std::optional<ReplaceResult> refusal = refuse(request)) return std::move(*refusal);
     switch (request.mode) {
         case Mode::sequence:
             return replace_in_sequence(request.code, request.links);
         case Mode::smart:
-            return replace_smart(request, sizes, hooks);
+            return replace_smart(request, probe, hooks);
     }
     return refused(Text());
 }

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "engine/picture_sizes.h"
+#include "engine/picture_probe.h"
 #include "engine/replace_request.h"
 #include "engine/replace_result.h"
 #include "engine/run_hooks.h"
@@ -17,6 +17,6 @@ std::optional<ReplaceResult> refuse(const ReplaceRequest& request);
 
 // Checks the request, then runs its mode to the end: sequence_mode.h or
 // smart_mode.h.
-ReplaceResult replace_and_copy(const ReplaceRequest& request, PictureSizes& sizes, const RunHooks& hooks = {});
+ReplaceResult run_replace(const ReplaceRequest& request, PictureProbe& probe, const RunHooks& hooks = {});
 
 }  // namespace kelvane

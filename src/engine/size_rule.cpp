@@ -4,7 +4,7 @@
 
 namespace kelvane {
 
-SizeRule::SizeRule(std::vector<std::int64_t> picture_sizes) : sizes_(std::move(picture_sizes)) {
+SizeRule::SizeRule(std::vector<std::int64_t> picture_probe) : sizes_(std::move(picture_probe)) {
     std::erase_if(sizes_, [](std::int64_t size) { return size <= 0; });
     std::sort(sizes_.begin(), sizes_.end());
     sizes_.erase(std::unique(sizes_.begin(), sizes_.end()), sizes_.end());

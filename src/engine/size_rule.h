@@ -16,9 +16,9 @@ inline constexpr std::int64_t kUploadSizeFallback = 942;
 class SizeRule {
 public:
     SizeRule() = default;
-    // `picture_sizes`: the sizes of the run's local pictures; 0 for a picture
+    // `picture_probe`: the sizes of the run's local pictures; 0 for a picture
     // whose file is missing, which nothing pairs with.
-    explicit SizeRule(std::vector<std::int64_t> picture_sizes);
+    explicit SizeRule(std::vector<std::int64_t> picture_probe);
 
     // The picture sizes a download of `download_size` bytes pairs with, in the
     // order they are tried: the same size, then 942 bytes more.

@@ -12,12 +12,12 @@ namespace {
 // The prints of the local files of `pictures`, decoded a few at a time; each
 // decoder looks at the cancel before each file. Nothing when cancelled.
 std::optional<std::vector<std::optional<PicturePrint>>> local_prints(const std::vector<Text>& paths,
-                                                                     PictureSizes& sizes, const RunHooks& hooks) {
+                                                                     PictureProbe& probe, const RunHooks& hooks) {
     std::vector<std::optional<PicturePrint>> prints(paths.size());
     std::atomic<std::size_t> next{0};
     const auto decode = [&] {
         for (std::size_t k; !hooks.cancelled() && (k = next.fetch_add(1)) < paths.size();) {
-            prints[k] = sizes.local_print(paths[k]);
+            prints[k] = probe.local_print(paths[k]);
         }
     };
     std::vector<std::thread> threads;
@@ -38,7 +38,7 @@ std::optional<std::vector<std::optional<PicturePrint>>> local_prints(const std::
 
 }  // namespace
 
-std::optional<SmartPairing> pair_left_by_content(const LocalPictures& local, SmartPairing pairing, PictureSizes& sizes,
+std::optional<SmartPairing> pair_left_by_content(const LocalPictures& local, SmartPairing pairing, PictureProbe& probe,
                                                  const RunHooks& hooks) {
     std::vector<std::size_t> link_index;
     std::vector<std::optional<PicturePrint>> link_prints;
@@ -58,7 +58,7 @@ std::optional<SmartPairing> pair_left_by_content(const LocalPictures& local, Sma
         paths.push_back(pairing.pictures[i].local_path);
     }
     if (picture_index.empty()) return pairing;
-    const std::optional<std::vector<std::optional<PicturePrint>>> picture_prints = local_prints(paths, sizes, hooks);
+    const std::optional<std::vector<std::optional<PicturePrint>>> picture_prints = local_prints(paths, probe, hooks);
     if (!picture_prints) return std::nullopt;
 
     // Each picture looked at here has had its size and its content compared.

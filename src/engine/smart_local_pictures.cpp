@@ -10,7 +10,7 @@
 
 namespace kelvane {
 
-std::optional<LocalPictures> find_local_pictures(const Text& code, const Text& picture_path, PictureSizes& sizes,
+std::optional<LocalPictures> find_local_pictures(const Text& code, const Text& picture_path, PictureProbe& probe,
                                                  const RunHooks& hooks) {
     LocalPictures local;
     local.code = code;
@@ -28,7 +28,7 @@ std::optional<LocalPictures> find_local_pictures(const Text& code, const Text& p
         // file name in the picked picture's folder.
         for (const Text& candidate : names.candidates(picture.src)) {
             picture.local_path = candidate;
-            size = sizes.local_size(candidate);
+            size = probe.local_size(candidate);
             if (size > 0) break;
         }
         local.sizes.push_back(size);

@@ -17,13 +17,13 @@ ReplaceResult cancelled_result() {
 
 }  // namespace
 
-ReplaceResult replace_smart(const ReplaceRequest& request, PictureSizes& sizes, const RunHooks& hooks) {
-    const std::optional<LocalPictures> local = find_local_pictures(request.code, request.picture_path, sizes, hooks);
+ReplaceResult replace_smart(const ReplaceRequest& request, PictureProbe& probe, const RunHooks& hooks) {
+    const std::optional<LocalPictures> local = find_local_pictures(request.code, request.picture_path, probe, hooks);
     if (!local || hooks.cancelled()) return cancelled_result();
 
     static const std::atomic<bool> never(false);
     const TextArray lines = link_lines(request.links);
-    const std::optional<std::vector<LinkMeasure>> measures = sizes.measure_links(
+    const std::optional<std::vector<LinkMeasure>> measures = probe.measure_links(
         lines, local->size_rule(),
         [&](std::size_t done, std::size_t total) {
             hooks.report(message_downloading_pictures(static_cast<std::int64_t>(done),
@@ -33,7 +33,7 @@ ReplaceResult replace_smart(const ReplaceRequest& request, PictureSizes& sizes, 
     // Never index past the measures: a count that does not match the lines pairs nothing.
     if (!measures || measures->size() != lines.size() || hooks.cancelled()) return cancelled_result();
 
-    std::optional<SmartPairing> pairing = pair_left_by_content(*local, pair_by_size(*local, lines, *measures), sizes, hooks);
+    std::optional<SmartPairing> pairing = pair_left_by_content(*local, pair_by_size(*local, lines, *measures), probe, hooks);
     if (!pairing || hooks.cancelled()) return cancelled_result();
     return finish_smart_result(*local, std::move(*pairing));
 }

@@ -7,7 +7,7 @@
 //   replace_smart
 //     1. find_local_pictures    the code's pictures and their local file sizes
 //     2. measure_links          every line's download size, or why it failed
-//                               (PictureSizes, outside the engine)
+//                               (PictureProbe, outside the engine)
 //     3. pair_by_size           SizeRule: the same size, or 942 bytes smaller
 //     4. pair_left_by_content   what is left, by a print of each picture
 //     5. finish_smart_result    code, link box, clipboard, message, details
@@ -21,7 +21,7 @@
 
 #include "engine/picture_refs.h"
 #include "engine/link_measure.h"
-#include "engine/picture_sizes.h"
+#include "engine/picture_probe.h"
 #include "engine/replace_request.h"
 #include "engine/replace_result.h"
 #include "engine/run_hooks.h"
@@ -31,7 +31,7 @@
 namespace kelvane {
 
 // The whole mode. The outcome is cancelled once hooks.cancel turns true.
-ReplaceResult replace_smart(const ReplaceRequest& request, PictureSizes& sizes, const RunHooks& hooks = {});
+ReplaceResult replace_smart(const ReplaceRequest& request, PictureProbe& probe, const RunHooks& hooks = {});
 
 // The pictures of the code, each measured as a local file.
 struct LocalPictures {
@@ -45,9 +45,9 @@ struct LocalPictures {
 };
 
 // Step 1: one picture per distinct src, its file found by LocalNames from
-// the picked picture and measured by `sizes.local_size`; progress
+// the picked picture and measured by `probe.local_size`; progress
 // "正在读取本地图片 i/n..." before each. Nothing when cancelled.
-std::optional<LocalPictures> find_local_pictures(const Text& code, const Text& picture_path, PictureSizes& sizes,
+std::optional<LocalPictures> find_local_pictures(const Text& code, const Text& picture_path, PictureProbe& probe,
                                                  const RunHooks& hooks = {});
 
 // The lines of the link list, each cleaned (link_cleaning.h), that are not
@@ -72,7 +72,7 @@ SmartPairing pair_by_size(const LocalPictures& local, const TextArray& lines, co
 // such a line exists; a picture decoded that still takes nothing says that
 // both its size and its content were tried. Nothing when cancelled.
 std::optional<SmartPairing> pair_left_by_content(const LocalPictures& local, SmartPairing pairing,
-                                                 PictureSizes& sizes, const RunHooks& hooks = {});
+                                                 PictureProbe& probe, const RunHooks& hooks = {});
 
 // Step 5: the links written into every tag of their picture, the link box
 // keeping the lines no picture took, the clipboard, the message and details.

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "platform/files.h"
-#include "platform/measured_picture_sizes.h"
+#include "platform/system_picture_probe.h"
 
 namespace kelvane {
 namespace {
@@ -121,6 +121,6 @@ std::optional<PicturePrint> print_of_file(const Text& path) {
     return print_of_bytes(std::string_view(bytes.data()));
 }
 
-std::optional<PicturePrint> MeasuredPictureSizes::local_print(const Text& path) { return print_of_file(path); }
+std::optional<PicturePrint> SystemPictureProbe::local_print(const Text& path) { return print_of_file(path); }
 
 }  // namespace kelvane

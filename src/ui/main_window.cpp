@@ -116,7 +116,7 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
       chooser_(services.choose_file
                    ? std::move(services.choose_file)
                    : FilePicker([this](const Text& current) { return open_file_dialog(this, current); })),
-      run_(new ReplaceRun(services.picture_sizes, this)) {
+      run_(new ReplaceRun(services.picture_probe, this)) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Kelvane"));
     setFixedSize(kClientWidth, kClientHeight);

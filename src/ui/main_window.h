@@ -7,7 +7,7 @@
 
 #include <QWidget>
 
-#include "engine/picture_sizes.h"
+#include "engine/picture_probe.h"
 #include "engine/replace_result.h"
 #include "platform/file_chooser.h"
 #include "text/text.h"
@@ -25,7 +25,7 @@ class StatusBar;
 // What the window uses of the world outside it; empty members take the real service.
 struct WindowServices {
     // Measures pictures in smart mode, from a run's threads; must outlive the window.
-    PictureSizes& picture_sizes;
+    PictureProbe& picture_probe;
     // Picks the smart-mode picture. Default: a modal file-open dialog over the window.
     FilePicker choose_file = {};
     // Folder that receives the preview "yl.html". Default: run_directory() when

@@ -22,7 +22,7 @@ ReplaceResult failed(Text message) {
 
 }  // namespace
 
-ReplaceRun::ReplaceRun(PictureSizes& sizes, QObject* parent) : QObject(parent), sizes_(sizes) {}
+ReplaceRun::ReplaceRun(PictureProbe& probe, QObject* parent) : QObject(parent), probe_(probe) {}
 
 ReplaceRun::~ReplaceRun() {
     if (cancel_) cancel_->store(true);
@@ -51,7 +51,7 @@ bool ReplaceRun::start(ReplaceRequest request) {
         };
         ReplaceResult result;
         try {
-            result = replace_and_copy(request, sizes_, hooks);
+            result = run_replace(request, probe_, hooks);
         } catch (const std::bad_alloc&) {
             result = failed(message_run_failed(text_from_utf8("内存不足")));
         } catch (const std::exception& error) {

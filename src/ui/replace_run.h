@@ -13,7 +13,7 @@
 #include <QObject>
 #include <QString>
 
-#include "engine/picture_sizes.h"
+#include "engine/picture_probe.h"
 #include "engine/replace_request.h"
 #include "engine/replace_result.h"
 
@@ -23,8 +23,8 @@ class ReplaceRun : public QObject {
     Q_OBJECT
 
 public:
-    // `sizes` must outlive this object; it is used from the run's threads.
-    explicit ReplaceRun(PictureSizes& sizes, QObject* parent = nullptr);
+    // `probe` must outlive this object; it is used from the run's threads.
+    explicit ReplaceRun(PictureProbe& probe, QObject* parent = nullptr);
     // Cancels a run still going and waits for the threads of every run.
     ~ReplaceRun() override;
 
@@ -57,7 +57,7 @@ private:
     // Joins the threads of runs that have ended, which takes no time.
     void reap_ended();
 
-    PictureSizes& sizes_;
+    PictureProbe& probe_;
     bool running_ = false;
     std::shared_ptr<std::atomic<bool>> cancel_;  // the current run's
     std::vector<Worker> workers_;                 // the current run's and cancelled ones still ending

@@ -17,7 +17,7 @@
 #include "engine/content_pairing.h"
 #include "engine/size_rule.h"
 #include "engine/smart_mode.h"
-#include "support/fake_picture_sizes.h"
+#include "support/fake_picture_probe.h"
 #include "text/encoding.h"
 
 namespace kelvane {
@@ -26,7 +26,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
-using testing::FakePictureSizes;
+using testing::FakePictureProbe;
 
 // A print of `width` x `height` pixels with cells drawn from `seed`, all
 // between 40 and 215 so that shifting them never clips.
@@ -210,7 +210,7 @@ TEST(SizesCanMatch, SameOrUniformlySmaller) {
 }
 
 // Local files and downloads with prints, recording the local files decoded.
-class PrintingPictureSizes : public FakePictureSizes {
+class PrintingPictureProbe : public FakePictureProbe {
 public:
     std::optional<PicturePrint> local_print(const Text& path) override {
         const std::lock_guard lock(asked_mutex_);
@@ -234,7 +234,7 @@ struct SmartRun {
     ReplaceResult result;
 };
 
-SmartRun run(PrintingPictureSizes& sizes, int pictures, const std::vector<LinkMeasure>& measures) {
+SmartRun run(PrintingPictureProbe& sizes, int pictures, const std::vector<LinkMeasure>& measures) {
     std::string code;
     for (int n = 1; n <= pictures; ++n) code += "<img src=\"images/page_0" + std::to_string(n) + ".jpg\">\r\n";
     TextArray lines;
@@ -252,7 +252,7 @@ LinkMeasure ok(std::int64_t size, std::optional<PicturePrint> p = std::nullopt) 
 std::string path(int n) { return "D:\\work\\images\\page_0" + std::to_string(n) + ".jpg"; }
 
 TEST(PairLeftByContent, LeavesAResultSizesPairedWholeAsItIs) {
-    PrintingPictureSizes sizes;
+    PrintingPictureProbe sizes;
     sizes.local = {{path(1), 1000}, {path(2), 2942}};
     sizes.local_prints = {{path(1), kA}, {path(2), kB}};
     const SmartRun got = run(sizes, 2, {ok(2000), ok(1000)});
@@ -264,7 +264,7 @@ TEST(PairLeftByContent, LeavesAResultSizesPairedWholeAsItIs) {
 }
 
 TEST(PairLeftByContent, DecodesNoLocalFileWhenNoDownloadHasAPrint) {
-    PrintingPictureSizes sizes;
+    PrintingPictureProbe sizes;
     sizes.local = {{path(1), 1000}, {path(2), 2000}};
     sizes.local_prints = {{path(1), kA}, {path(2), kB}};
     const SmartRun got = run(sizes, 2, {ok(1000), ok(777)});
@@ -274,7 +274,7 @@ TEST(PairLeftByContent, DecodesNoLocalFileWhenNoDownloadHasAPrint) {
 }
 
 TEST(PairLeftByContent, PairsReencodedUploadsAndSaysSo) {
-    PrintingPictureSizes sizes;
+    PrintingPictureProbe sizes;
     sizes.local = {{path(1), 1000}, {path(2), 2000}, {path(3), 3000}};
     sizes.local_prints = {{path(1), kA}, {path(2), kB}, {path(3), print(750, 400, 3)}};
     // Picture 1 pairs by size; 2 and 3 were re-encoded, and their links come in reverse.
@@ -292,7 +292,7 @@ TEST(PairLeftByContent, PairsReencodedUploadsAndSaysSo) {
 }
 
 TEST(PairLeftByContent, LeavesAnUncertainLinkWithItsReason) {
-    PrintingPictureSizes sizes;
+    PrintingPictureProbe sizes;
     sizes.local = {{path(1), 1000}, {path(2), 2000}, {path(3), 3000}};
     sizes.local_prints = {{path(1), kA}, {path(2), changed(kA, 2.0)}};  // picture 3 does not decode
     const SmartRun got = run(sizes, 3, {ok(1500, changed(kA, 1.0)), ok(2500, print(750, 400, 3))});

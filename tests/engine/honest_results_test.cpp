@@ -11,14 +11,14 @@
 
 #include "engine/messages.h"
 #include "engine/replace_command.h"
-#include "support/fake_picture_sizes.h"
+#include "support/fake_picture_probe.h"
 #include "text/encoding.h"
 
 namespace kelvane {
 namespace {
 
 using ::testing::HasSubstr;
-using testing::FakePictureSizes;
+using testing::FakePictureProbe;
 
 const char* const kPicked = "/d/images/page_01.jpg";
 
@@ -51,12 +51,12 @@ TEST_P(HonestResultTest, SaysWhatPairedAndWhatDidNot) {
     for (const std::string& src : c.srcs) code += tag(src);
     std::string lines;
     for (std::size_t i = 0; i < c.lines.size(); ++i) lines += (i ? "\r\n" : "") + c.lines[i];
-    FakePictureSizes sizes;
+    FakePictureProbe sizes;
     sizes.local = c.local;
     sizes.links = c.links;
     sizes.failures = c.failures;
 
-    const ReplaceResult result = replace_and_copy(
+    const ReplaceResult result = run_replace(
         {.code = Text(code), .links = Text(lines), .picture_path = Text(kPicked), .mode = Mode::smart}, sizes);
 
     std::string want_code;

@@ -13,13 +13,13 @@
 #include "engine/local_names.h"
 #include "engine/picture_refs.h"
 #include "engine/replace_command.h"
-#include "support/fake_picture_sizes.h"
+#include "support/fake_picture_probe.h"
 #include "text/encoding.h"
 
 namespace kelvane {
 namespace {
 
-using testing::FakePictureSizes;
+using testing::FakePictureProbe;
 using testing::texts;
 
 std::vector<std::string> values_of(const std::string& code) {
@@ -241,9 +241,9 @@ TEST_P(ToolPageTest, SequenceModeReplacesOnlyTheSrcValues) {
     const std::size_t pictures = values_of(page.code).size();
     std::string links;
     for (std::size_t n = 1; n <= pictures; ++n) links += (n > 1 ? "\r\n" : "") + link(static_cast<int>(n));
-    FakePictureSizes sizes;
+    FakePictureProbe sizes;
 
-    const ReplaceResult result = replace_and_copy(
+    const ReplaceResult result = run_replace(
         {.code = text_from_utf8(page.code), .links = Text(links), .picture_path = Text(), .mode = Mode::sequence},
         sizes);
 
@@ -256,7 +256,7 @@ TEST_P(ToolPageTest, SmartModeFindsTheLocalFilesAndReplacesOnlyTheSrcValues) {
     const ToolPage& page = GetParam();
     const std::vector<std::string> srcs = values_of(page.code);
     // Every local file in /design/images/, the picked one among them, each of its own size.
-    FakePictureSizes sizes;
+    FakePictureProbe sizes;
     std::string links;
     for (std::size_t n = 1; n <= srcs.size(); ++n) {
         const std::string& src = srcs[n - 1];
@@ -266,7 +266,7 @@ TEST_P(ToolPageTest, SmartModeFindsTheLocalFilesAndReplacesOnlyTheSrcValues) {
         links = link(static_cast<int>(n)) + (n > 1 ? "\r\n" : "") + links;  // pasted in reverse order
     }
 
-    const ReplaceResult result = replace_and_copy({.code = text_from_utf8(page.code),
+    const ReplaceResult result = run_replace({.code = text_from_utf8(page.code),
                                                    .links = Text(links),
                                                    .picture_path = Text("/design/images/picked.jpg"),
                                                    .mode = Mode::smart},
@@ -309,7 +309,7 @@ const std::vector<std::string> kEveryKindValues = {"images/page_01.jpg", "images
                                                    "images/page_04.jpg", "images/buy_05.gif",  "images/page_06.jpg"};
 
 TEST(EveryKindOfReference, SmartModeGivesEveryLocalPictureItsLinkEverywhereItIsUsed) {
-    FakePictureSizes sizes;
+    FakePictureProbe sizes;
     const char* const files[] = {"page_01.jpg", "page_02.jpg", "page_03.jpg", "page_04.jpg",
                                  "buy_05.gif",  "page_06.jpg", "page_07.jpg", "page_08.jpg"};
     std::string links;
@@ -321,7 +321,7 @@ TEST(EveryKindOfReference, SmartModeGivesEveryLocalPictureItsLinkEverywhereItIsU
         }
     }
 
-    const ReplaceResult result = replace_and_copy({.code = text_from_utf8(every_kind_page(kEveryKindValues)),
+    const ReplaceResult result = run_replace({.code = text_from_utf8(every_kind_page(kEveryKindValues)),
                                                    .links = Text(links),
                                                    .picture_path = Text("D:\\work\\images\\page_01.jpg"),
                                                    .mode = Mode::smart},
@@ -344,8 +344,8 @@ TEST(EveryKindOfReference, SmartModeGivesEveryLocalPictureItsLinkEverywhereItIsU
 }
 
 TEST(EveryKindOfReference, SequenceModePairsTheImgSrcsAndCountsTheOthers) {
-    FakePictureSizes sizes;
-    const ReplaceResult result = replace_and_copy({.code = text_from_utf8(every_kind_page(kEveryKindValues)),
+    FakePictureProbe sizes;
+    const ReplaceResult result = run_replace({.code = text_from_utf8(every_kind_page(kEveryKindValues)),
                                                    .links = Text("http://up/a\r\nhttp://up/b"),
                                                    .picture_path = Text(),
                                                    .mode = Mode::sequence},

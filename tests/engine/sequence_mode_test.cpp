@@ -1,4 +1,4 @@
-// replace_and_copy in sequence mode: the input checks and the pairing by order.
+// run_replace in sequence mode: the input checks and the pairing by order.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,14 +8,14 @@
 
 #include "engine/replace_command.h"
 #include "engine/replace_result.h"
-#include "support/fake_picture_sizes.h"
+#include "support/fake_picture_probe.h"
 #include "text/encoding.h"
 
 namespace kelvane {
 namespace {
 
 using ::testing::IsEmpty;
-using testing::FakePictureSizes;
+using testing::FakePictureProbe;
 using testing::texts;
 
 const char* const kCodeNotRecognised = "软件无法识别切片代码，请检查上面的代码是否为切片代码...";
@@ -66,10 +66,10 @@ class SequenceModeTest : public ::testing::TestWithParam<SequenceCase> {};
 
 TEST_P(SequenceModeTest, RewritesCodeAndLinks) {
     const SequenceCase& c = GetParam();
-    FakePictureSizes sizes;
+    FakePictureProbe sizes;
     const ReplaceRequest request{.code = text_from_utf8(c.code), .links = text_from_utf8(c.links), .picture_path = Text(), .mode = Mode::sequence};
 
-    const ReplaceResult result = replace_and_copy(request, sizes);
+    const ReplaceResult result = run_replace(request, sizes);
 
     EXPECT_EQ(result.message, text_from_utf8(c.want_message));
     if (c.want_clipboard) {

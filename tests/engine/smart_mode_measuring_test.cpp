@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/replace_command.h"
-#include "support/fake_picture_sizes.h"
+#include "support/fake_picture_probe.h"
 #include "text/encoding.h"
 
 namespace kelvane {
@@ -24,7 +24,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAreArray;
-using testing::FakePictureSizes;
+using testing::FakePictureProbe;
 
 const char* const kPicturePath = "/work/images/page_01.jpg";
 
@@ -51,9 +51,9 @@ std::string link(int number) { return "http://img.example.com/p" + std::to_strin
 
 // Measures the links in a scrambled order, one at a time, and reports after
 // each; gives the sizes in line order, as a concurrent measurement does.
-class ScrambledPictureSizes : public FakePictureSizes {
+class ScrambledPictureProbe : public FakePictureProbe {
 public:
-    explicit ScrambledPictureSizes(unsigned seed) : seed_(seed) {}
+    explicit ScrambledPictureProbe(unsigned seed) : seed_(seed) {}
 
     std::optional<std::vector<LinkMeasure>> measure_links(const TextArray& links, const SizeRule&,
                                                           const Progress& progress, const std::atomic<bool>&) override {
@@ -83,15 +83,15 @@ struct Input {
     friend void PrintTo(const Input& input, std::ostream* out) { *out << input.name; }
 };
 
-Input with_sizes(Input input, FakePictureSizes& sizes) {
+Input with_sizes(Input input, FakePictureProbe& sizes) {
     sizes.local = input.local_sizes;
     sizes.links = input.link_sizes;
     return input;
 }
 
-ReplaceResult run(const Input& input, FakePictureSizes& sizes) {
+ReplaceResult run(const Input& input, FakePictureProbe& sizes) {
     with_sizes(input, sizes);
-    return replace_and_copy({.code = text_from_utf8(input.code),
+    return run_replace({.code = text_from_utf8(input.code),
                              .links = text_from_utf8(input.links),
                              .picture_path = text_from_utf8(kPicturePath),
                              .mode = Mode::smart},
@@ -174,13 +174,13 @@ class MeasuringOrderTest : public ::testing::TestWithParam<Input> {};
 
 TEST_P(MeasuringOrderTest, AnyOrderOfMeasuringEndsLikeOneAfterAnother) {
     const Input& input = GetParam();
-    FakePictureSizes in_turn;
+    FakePictureProbe in_turn;
     const ReplaceResult expected = run(input, in_turn);
     ASSERT_EQ(expected.outcome, ReplaceResult::Outcome::replaced) << "the run must complete";
 
     for (const unsigned seed : {1U, 2U, 3U}) {
         SCOPED_TRACE(seed);
-        ScrambledPictureSizes scrambled(seed);
+        ScrambledPictureProbe scrambled(seed);
         const ReplaceResult outcome = run(input, scrambled);
         EXPECT_EQ(outcome.outcome, expected.outcome);
         EXPECT_EQ(outcome.code, expected.code);
@@ -197,14 +197,14 @@ INSTANTIATE_TEST_SUITE_P(SmartMode, MeasuringOrderTest, ::testing::ValuesIn(kInp
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SmartModeProgressTest, ProgressFollowsTheMeasuringAndTheResultEndsWithTheUsualMessage) {
-    FakePictureSizes sizes;
+    FakePictureProbe sizes;
     sizes.local = {{local(1), 1200}, {local(3), 5600}};
     sizes.links = {{link(1), 1200}, {link(3), 5600}};
     std::vector<Text> messages;
     RunHooks hooks{.progress = [&messages](const Text& message) { messages.push_back(message); }};
 
     // The second tag has no src: it is no picture, and nothing is read for it.
-    const ReplaceResult result = replace_and_copy({.code = Text(rows({page(1), "", page(3)})),
+    const ReplaceResult result = run_replace({.code = Text(rows({page(1), "", page(3)})),
                                                    .links = Text(lines({link(3), link(1)})),
                                                    .picture_path = Text(kPicturePath),
                                                    .mode = Mode::smart},
@@ -221,9 +221,9 @@ TEST(SmartModeProgressTest, ProgressFollowsTheMeasuringAndTheResultEndsWithTheUs
 }
 
 // A measurement stopped part way, or one that breaks its promise of one size per line.
-class IncompletePictureSizes : public FakePictureSizes {
+class IncompletePictureProbe : public FakePictureProbe {
 public:
-    explicit IncompletePictureSizes(std::optional<std::vector<LinkMeasure>> answer) : answer_(std::move(answer)) {}
+    explicit IncompletePictureProbe(std::optional<std::vector<LinkMeasure>> answer) : answer_(std::move(answer)) {}
     std::optional<std::vector<LinkMeasure>> measure_links(const TextArray&, const SizeRule&,
                                                           const Progress&, const std::atomic<bool>&) override {
         return answer_;
@@ -237,10 +237,10 @@ TEST(SmartModeStoppedTest, RunWithoutEverySizeChangesNothing) {
     const std::optional<std::vector<LinkMeasure>> answers[] = {std::nullopt, std::vector<LinkMeasure>{{.size = 1200}}};
     for (const auto& answer : answers) {
         SCOPED_TRACE(answer ? "one size for two lines" : "stopped");
-        IncompletePictureSizes sizes(answer);
+        IncompletePictureProbe sizes(answer);
         sizes.local = {{local(1), 1200}, {local(2), 3400}};
 
-        const ReplaceResult result = replace_and_copy({.code = Text(rows({page(1), page(2)})),
+        const ReplaceResult result = run_replace({.code = Text(rows({page(1), page(2)})),
                                                        .links = Text(lines({link(1), link(2)})),
                                                        .picture_path = Text(kPicturePath),
                                                        .mode = Mode::smart},
@@ -253,12 +253,12 @@ TEST(SmartModeStoppedTest, RunWithoutEverySizeChangesNothing) {
 }
 
 TEST(SmartModeStoppedTest, CancelDuringTheLocalFilesReadsNoMoreAndChangesNothing) {
-    FakePictureSizes sizes;
+    FakePictureProbe sizes;
     sizes.local = {{local(1), 1200}, {local(2), 3400}};
     std::atomic<bool> cancel(false);
     RunHooks hooks{.progress = [&cancel](const Text&) { cancel.store(true); }, .cancel = &cancel};
 
-    const ReplaceResult result = replace_and_copy({.code = Text(rows({page(1), page(2)})),
+    const ReplaceResult result = run_replace({.code = Text(rows({page(1), page(2)})),
                                                    .links = Text(link(1)),
                                                    .picture_path = Text(kPicturePath),
                                                    .mode = Mode::smart},
@@ -277,7 +277,7 @@ namespace {
 
 // Every link's size pairs with nothing and has a print, so every picture is
 // decoded; the first decode cancels the run.
-class CancellingDecoder : public FakePictureSizes {
+class CancellingDecoder : public FakePictureProbe {
 public:
     explicit CancellingDecoder(std::atomic<bool>& cancel) : cancel_(cancel) {}
 
@@ -311,7 +311,7 @@ TEST(SmartModeStoppedTest, CancelDuringPairingByContentDecodesNoMoreAndChangesNo
         sizes.local[local(n)] = 1000 + n;
     }
 
-    const ReplaceResult result = replace_and_copy({.code = Text(rows(srcs)),
+    const ReplaceResult result = run_replace({.code = Text(rows(srcs)),
                                                    .links = Text(lines(links)),
                                                    .picture_path = Text(kPicturePath),
                                                    .mode = Mode::smart},

@@ -1,4 +1,4 @@
-// replace_and_copy in smart mode: pairing by picture size.
+// run_replace in smart mode: pairing by picture size.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,13 +11,13 @@
 
 #include "engine/local_names.h"
 #include "engine/replace_command.h"
-#include "support/fake_picture_sizes.h"
+#include "support/fake_picture_probe.h"
 #include "text/encoding.h"
 
 namespace kelvane {
 namespace {
 
-using testing::FakePictureSizes;
+using testing::FakePictureProbe;
 using testing::texts;
 
 const char* const kDone = "替换完成并已复制...";
@@ -72,7 +72,7 @@ class SmartModeTest : public ::testing::TestWithParam<SmartCase> {};
 
 TEST_P(SmartModeTest, PairsSrcsAndLinksBySize) {
     const SmartCase& c = GetParam();
-    FakePictureSizes sizes;
+    FakePictureProbe sizes;
     sizes.local = c.local_sizes;
     sizes.links = c.link_sizes;
     const ReplaceRequest request{.code = text_from_utf8(c.code),
@@ -80,7 +80,7 @@ TEST_P(SmartModeTest, PairsSrcsAndLinksBySize) {
                                  .picture_path = text_from_utf8(c.picture_path),
                                  .mode = Mode::smart};
 
-    const ReplaceResult result = replace_and_copy(request, sizes);
+    const ReplaceResult result = run_replace(request, sizes);
 
     EXPECT_EQ(result.outcome, ReplaceResult::Outcome::replaced);
     EXPECT_EQ(result.code, text_from_utf8(c.want_code));

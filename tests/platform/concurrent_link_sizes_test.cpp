@@ -17,7 +17,7 @@
 #include "platform/head_first_server.h"
 #include "platform/http_get.h"
 #include "platform/http_test_support.h"
-#include "platform/measured_picture_sizes.h"
+#include "platform/system_picture_probe.h"
 #include "platform/picture_server.h"
 #include "text/encoding.h"
 
@@ -67,7 +67,7 @@ protected:
         return links;
     }
 
-    MeasuredPictureSizes sizes_{testing::fast_options()};
+    SystemPictureProbe sizes_{testing::fast_options()};
     const std::atomic<bool> never_{false};
 };
 
@@ -118,7 +118,7 @@ TEST_F(ConcurrentLinkSizesTest, CancelAbandonsTheDownloads) {
     PictureServer slow(picture_bodies, 10s);
     ASSERT_GT(slow.port(), 0);
     const TextArray links = links_to(slow);
-    MeasuredPictureSizes patient;
+    SystemPictureProbe patient;
     std::atomic<bool> cancel{false};
     std::thread canceller([&cancel] {
         std::this_thread::sleep_for(200ms);

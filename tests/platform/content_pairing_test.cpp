@@ -23,7 +23,7 @@
 #include "platform/http_test_support.h"
 #include "platform/picture_print_qt.h"
 #include "platform/picture_server.h"
-#include "platform/measured_picture_sizes.h"
+#include "platform/system_picture_probe.h"
 #include "platform/scratch_folder.h"
 #include "support/sliced_design.h"
 #include "text/encoding.h"
@@ -149,8 +149,8 @@ protected:
         std::shuffle(links.begin(), links.end(), std::mt19937(7));
         std::string list;
         for (const std::string& link : links) list += link + "\r\n";
-        MeasuredPictureSizes sizes(testing::fast_options());
-        return replace_and_copy({.code = text_from_utf8(code),
+        SystemPictureProbe sizes(testing::fast_options());
+        return run_replace({.code = text_from_utf8(code),
                                  .links = text_from_utf8(list),
                                  .picture_path = text_from_utf8(folder_.file(names_[0])),
                                  .mode = Mode::smart},

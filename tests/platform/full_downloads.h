@@ -9,13 +9,13 @@
 #include <optional>
 #include <vector>
 
-#include "engine/picture_sizes.h"
+#include "engine/picture_probe.h"
 
 namespace kelvane::testing {
 
-class FullDownloads final : public PictureSizes {
+class FullDownloads final : public PictureProbe {
 public:
-    explicit FullDownloads(PictureSizes& measured) : measured_(measured) {}
+    explicit FullDownloads(PictureProbe& measured) : measured_(measured) {}
 
     std::int64_t local_size(const Text& path) override { return measured_.local_size(path); }
     std::optional<std::vector<LinkMeasure>> measure_links(const TextArray& links,
@@ -26,7 +26,7 @@ public:
     }
 
 private:
-    PictureSizes& measured_;
+    PictureProbe& measured_;
 };
 
 }  // namespace kelvane::testing

@@ -19,7 +19,7 @@
 #include "platform/http_get.h"
 #include "platform/http_test_support.h"
 #include "platform/picture_server.h"
-#include "platform/measured_picture_sizes.h"
+#include "platform/system_picture_probe.h"
 #include "platform/scratch_folder.h"
 #include "platform/tcp_relay.h"
 #include "platform/test_certificate.h"
@@ -106,7 +106,7 @@ TEST_F(Http2DownloadsTest, AnHttp2HostServesEveryLinkOverOneConnection) {
         links.push_back(Text(https_url(*http2_relay_, kind == 2 ? "/no-head" + p(n) : p(n))));
         if (kind != 1) local_sizes.push_back(picture_size(n));
     }
-    MeasuredPictureSizes sizes(options_);
+    SystemPictureProbe sizes(options_);
 
     const auto measures = sizes.measure_links(links, SizeRule(local_sizes), {}, never_);
 
@@ -126,7 +126,7 @@ TEST_F(Http2DownloadsTest, AnHttp1OnlyHostKeepsItsConnectionsBetweenLinks) {
         links.push_back(Text(https_url(*http1_relay_, p(n))));
         if (n % 2 == 0) local_sizes.push_back(picture_size(n));
     }
-    MeasuredPictureSizes sizes(options_);
+    SystemPictureProbe sizes(options_);
 
     const auto measures = sizes.measure_links(links, SizeRule(local_sizes), {}, never_);
 
@@ -134,7 +134,7 @@ TEST_F(Http2DownloadsTest, AnHttp1OnlyHostKeepsItsConnectionsBetweenLinks) {
     for (int n = 1; n <= kLinks; ++n) {
         EXPECT_EQ(described((*measures)[n - 1]), described({picture_size(n), DownloadFailure::none, 200})) << n;
     }
-    EXPECT_LE(http1_relay_->connections(), static_cast<int>(MeasuredPictureSizes::kMaxTransfers));
+    EXPECT_LE(http1_relay_->connections(), static_cast<int>(SystemPictureProbe::kMaxTransfers));
 }
 
 // Hosts of every kind in one run, interleaved; each link measures as it
@@ -164,7 +164,7 @@ TEST_F(Http2DownloadsTest, LinksOfMixedHostsMeasureAsAlone) {
     for (const auto& c : cases) links.push_back(text_from_utf8(c.link));
     // Half the pictures pair by size, so both ways of measuring meet every host.
     const SizeRule rule({picture_size(1), picture_size(3), picture_size(6), picture_size(7), picture_size(10)});
-    MeasuredPictureSizes sizes(options_);
+    SystemPictureProbe sizes(options_);
 
     const auto measures = sizes.measure_links(links, rule, {}, never_);
 
@@ -198,7 +198,7 @@ TEST_F(Http2DownloadsTest, CancelEndsTheRunWhileAnswersAreAwaited) {
         cancelled_at = std::chrono::steady_clock::now();
         cancel = true;
     });
-    MeasuredPictureSizes sizes(options_);
+    SystemPictureProbe sizes(options_);
 
     const auto measures = sizes.measure_links(links, SizeRule({picture_size(1)}), {}, cancel);
     const auto returned_at = std::chrono::steady_clock::now();

@@ -21,7 +21,7 @@
 
 #include "engine/size_rule.h"
 #include "platform/http_get.h"
-#include "platform/measured_picture_sizes.h"
+#include "platform/system_picture_probe.h"
 #include "platform/http_test_support.h"
 #include "platform/local_http_server.h"
 #include "text/encoding.h"
@@ -320,7 +320,7 @@ TEST_F(HttpFaultsTest, DownloadsTooLargeForAPictureAreNeverHeld) {
     TextArray links;
     for (int n = 1; n <= kLinks; ++n) links.push_back(link(server.url("/big/" + std::to_string(n) + ".jpg")));
     links.push_back(link(server.url("/endless.jpg")));
-    MeasuredPictureSizes sizes(fast_options());
+    SystemPictureProbe sizes(fast_options());
     const std::atomic<bool> never{false};
 
     const bool fresh_peak = reset_peak_memory();

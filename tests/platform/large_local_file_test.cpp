@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
-#include "platform/measured_picture_sizes.h"
+#include "platform/system_picture_probe.h"
 #include "platform/scratch_folder.h"
 #include "text/encoding.h"
 
@@ -34,7 +34,7 @@ TEST(LargeLocalFile, TwoGigabytesAreMeasuredAndNeverRead) {
     const std::int64_t before = peak_memory();
     ASSERT_GT(before, 0);
 
-    MeasuredPictureSizes sizes;
+    SystemPictureProbe sizes;
     EXPECT_EQ(file_size(path), kSize);
     EXPECT_EQ(sizes.local_size(path), kSize);
     EXPECT_EQ(sizes.local_print(path), std::nullopt);  // larger than any picture: not decoded

@@ -16,7 +16,7 @@
 #include "platform/full_downloads.h"
 #include "platform/head_first_server.h"
 #include "platform/http_test_support.h"
-#include "platform/measured_picture_sizes.h"
+#include "platform/system_picture_probe.h"
 #include "platform/scratch_folder.h"
 #include "text/encoding.h"
 
@@ -78,14 +78,14 @@ TEST(SmartDownloadsTest, OnlyLengthsThatPairStopAfterTheHeadAndTheRunEndsAsWithF
                                  .mode = Mode::smart};
 
     // The long default limits: the server takes one connection at a time.
-    MeasuredPictureSizes measured;
+    SystemPictureProbe measured;
     testing::FullDownloads full_downloads(measured);
-    const ReplaceResult full = replace_and_copy(request, full_downloads);
+    const ReplaceResult full = run_replace(request, full_downloads);
     const int per_run = static_cast<int>(links.size());
     for (const auto& [target, seen] : server.seen_by_target(per_run)) {
         EXPECT_EQ(seen, Seen::body_sent) << target;
     }
-    const ReplaceResult stopped = replace_and_copy(request, measured);
+    const ReplaceResult stopped = run_replace(request, measured);
 
     std::map<std::string, Seen> want_seen;
     for (const auto& [target, link] : links) want_seen[target] = link.seen;

@@ -203,7 +203,7 @@ TEST_F(DropTest, TextDragsStayWithTheBoxes) {
 }
 
 // Sizes for smart mode whose link measuring waits until the run is cancelled.
-class StalledSizes : public PictureSizes {
+class StalledSizes : public PictureProbe {
 public:
     std::int64_t local_size(const Text&) override { return 100; }
     std::optional<std::vector<LinkMeasure>> measure_links(const TextArray&, const SizeRule&,

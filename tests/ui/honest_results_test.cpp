@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/http_test_support.h"
-#include "platform/measured_picture_sizes.h"
+#include "platform/system_picture_probe.h"
 #include "platform/picture_server.h"
 #include "ui/window_fixture.h"
 
@@ -68,10 +68,10 @@ TEST_P(HonestResultsThroughWindow, ClipboardBoxesAndPaneOneTellTheTruth) {
         return QString::fromStdString(code);
     };
 
-    MeasuredPictureSizes sizes(fast_options());
+    SystemPictureProbe sizes(fast_options());
     std::vector<Text> offered;
     MainWindow window(WindowServices{
-        .picture_sizes = sizes,
+        .picture_probe = sizes,
         .choose_file = [&](const Text&) { return std::optional<Text>(text_from_utf8(folder.file("page_01.jpg"))); },
         .open_file = [](const Text&) { return true; },
     });

@@ -61,10 +61,10 @@ TEST(PreviewFolder, UnwritableFolderOpensNothingAndSaysSo) {
     };
     for (const std::string& folder : folders) {
         SCOPED_TRACE(folder);
-        FakePictureSizes sizes;
+        FakePictureProbe sizes;
         std::vector<Text> opened;
         MainWindow window(WindowServices{
-            .picture_sizes = sizes,
+            .picture_probe = sizes,
             .preview_folder = text_from_utf8(folder),
             .preview_fallback_folder = text_from_utf8(scratch.file("plain.txt") + "/cache"),
             .open_file =
@@ -93,10 +93,10 @@ TEST(PreviewFolder, UnwritableProgramFolderFallsBackToTheCache) {
     ScratchFolder scratch;
     { std::ofstream(scratch.file("plain.txt")) << "a file, not a folder"; }
     const std::string cache = scratch.file("home/.cache/kelvane");  // created on demand
-    FakePictureSizes sizes;
+    FakePictureProbe sizes;
     std::vector<Text> opened;
     MainWindow window(WindowServices{
-        .picture_sizes = sizes,
+        .picture_probe = sizes,
         .preview_folder = text_from_utf8(scratch.file("plain.txt")),
         .preview_fallback_folder = text_from_utf8(cache),
         .open_file =
@@ -127,10 +127,10 @@ TEST(PreviewFolder, WritableProgramFolderDoesNotTouchTheCache) {
     ScratchFolder scratch;
     const std::string folder = scratch.file("program");
     std::filesystem::create_directories(folder);
-    FakePictureSizes sizes;
+    FakePictureProbe sizes;
     std::vector<Text> opened;
     MainWindow window(WindowServices{
-        .picture_sizes = sizes,
+        .picture_probe = sizes,
         .preview_folder = text_from_utf8(folder),
         .preview_fallback_folder = text_from_utf8(scratch.file("cache")),
         .open_file =

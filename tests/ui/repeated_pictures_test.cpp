@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/http_test_support.h"
-#include "platform/measured_picture_sizes.h"
+#include "platform/system_picture_probe.h"
 #include "platform/picture_server.h"
 #include "ui/window_fixture.h"
 
@@ -48,7 +48,7 @@ class RepeatedPictures : public WindowTest {
 protected:
     RepeatedPictures() : WindowTest(measured_) {}
 
-    MeasuredPictureSizes measured_{fast_options()};
+    SystemPictureProbe measured_{fast_options()};
 };
 
 TEST_F(RepeatedPictures, EveryUseTakesThePicturesOneLinkInBothModes) {

@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "support/fake_picture_sizes.h"
+#include "support/fake_picture_probe.h"
 #include "text/encoding.h"
 #include "ui/replace_run.h"
 
@@ -47,14 +47,14 @@ ReplaceRequest smart_request(int pictures) {
 
 // Downloads that end only when `release` is set, then fail; the first run's
 // thread is held there for as long as a test wants.
-class HeldDownloads : public FakePictureSizes {
+class HeldDownloads : public FakePictureProbe {
 public:
     std::optional<std::vector<LinkMeasure>> measure_links(const TextArray& lines, const SizeRule& rule,
                                                           const Progress& progress,
                                                           const std::atomic<bool>& cancel) override {
         ++started;
         while (!release.load()) std::this_thread::sleep_for(1ms);
-        return FakePictureSizes::measure_links(lines, rule, progress, cancel);
+        return FakePictureProbe::measure_links(lines, rule, progress, cancel);
     }
     std::atomic<int> started{0};
     std::atomic<bool> release{false};
@@ -85,7 +85,7 @@ TEST(ReplaceRun, StartsAgainRightAfterACancelWithoutWaitingForTheCancelledRun) {
 }
 
 // Decoding that takes a while per file, counting the files it was given.
-class SlowDecoding : public FakePictureSizes {
+class SlowDecoding : public FakePictureProbe {
 public:
     std::optional<std::vector<LinkMeasure>> measure_links(const TextArray& lines, const SizeRule&, const Progress&,
                                                           const std::atomic<bool>&) override {
@@ -118,7 +118,7 @@ TEST(ReplaceRun, DestroyedDuringPairingByContentStopsDecoding) {
     EXPECT_FALSE(finished);
 }
 
-class ThrowingSizes : public FakePictureSizes {
+class ThrowingSizes : public FakePictureProbe {
 public:
     std::int64_t local_size(const Text&) override { throw std::runtime_error("disk on fire"); }
 };

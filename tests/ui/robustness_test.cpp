@@ -20,7 +20,7 @@
 
 #include "platform/http_test_support.h"
 #include "platform/local_http_server.h"
-#include "platform/measured_picture_sizes.h"
+#include "platform/system_picture_probe.h"
 #include "ui/window_fixture.h"
 
 namespace kelvane::testing {
@@ -155,11 +155,11 @@ protected:
         window_.show();
     }
 
-    FakePictureSizes sizes_;
+    FakePictureProbe sizes_;
     ScratchFolder preview_folder_;
     std::vector<Text> offered_;  // every text handed to the clipboard
     MainWindow window_{WindowServices{
-        .picture_sizes = sizes_,
+        .picture_probe = sizes_,
         .choose_file = [](const Text&) { return std::optional<Text>(Text("/pics/page_01.jpg")); },
         .preview_folder = text_from_utf8(preview_folder_.path().string()),
         .open_file = [](const Text&) { return true; },
@@ -224,10 +224,10 @@ TEST(UnwritablePreview, FolderInTheWayOfThePageAndNoCache) {
     const std::string folder = scratch.file("program");
     std::filesystem::create_directories(folder + "/yl.html/inside");  // a folder where the page belongs
     { std::ofstream(scratch.file("plain.txt")) << "a file, not a folder"; }
-    FakePictureSizes sizes;
+    FakePictureProbe sizes;
     std::vector<Text> opened;
     MainWindow window(WindowServices{
-        .picture_sizes = sizes,
+        .picture_probe = sizes,
         .preview_folder = text_from_utf8(folder),
         .preview_fallback_folder = text_from_utf8(scratch.file("plain.txt") + "/cache"),
         .open_file =
@@ -269,9 +269,9 @@ TEST(DeletedPicture, DeletedPicturesAndAFailedDownloadStayUnpaired) {
     const std::string uploaded = server.url("/uploaded.jpg");
     const std::string unreachable = "http://127.0.0.1:" + std::to_string(closed_port()) + "/gone.jpg";
 
-    MeasuredPictureSizes sizes(fast_options());
+    SystemPictureProbe sizes(fast_options());
     MainWindow window(WindowServices{
-        .picture_sizes = sizes,
+        .picture_probe = sizes,
         .choose_file = [&](const Text&) { return std::optional<Text>(text_from_utf8(folder.file("page_01.jpg"))); },
         .open_file = [](const Text&) { return true; },
     });

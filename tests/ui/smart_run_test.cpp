@@ -21,7 +21,7 @@
 #include <string_view>
 
 #include "platform/http_test_support.h"
-#include "platform/measured_picture_sizes.h"
+#include "platform/system_picture_probe.h"
 #include "platform/picture_server.h"
 #include "ui/window_fixture.h"
 
@@ -60,7 +60,7 @@ struct SlowPictures {
     ScratchFolder folder;
     PictureServer slow{picture_bodies, 250ms};
     PictureServer stalled{picture_bodies, 1h};
-    MeasuredPictureSizes measured;
+    SystemPictureProbe measured;
 };
 
 // Counts the paint events of a window's widgets while it lives.
@@ -299,7 +299,7 @@ TEST_F(SmartRunTest, EscDuringTheRunCancelsItAndKeepsTheWindow) {
 TEST(SmartRunClose, WindowClosedDuringDownloadsIsDestroyedWithoutWaitingForTheServer) {
     SlowPictures pictures;
     auto window = std::make_unique<MainWindow>(WindowServices{
-        .picture_sizes = pictures.measured,
+        .picture_probe = pictures.measured,
         .choose_file = [&](const Text&) { return std::optional<Text>(text_from_utf8(pictures.folder.file("page_01.jpg"))); },
         .open_file = [](const Text&) { return true; },
         .set_clipboard_text = [](const Text&) {

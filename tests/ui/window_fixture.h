@@ -21,8 +21,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "engine/picture_sizes.h"
-#include "support/fake_picture_sizes.h"
+#include "engine/picture_probe.h"
+#include "support/fake_picture_probe.h"
 #include "ui/edit_box_text.h"
 #include "platform/scratch_folder.h"
 #include "platform/status_bar.h"
@@ -51,9 +51,9 @@ inline bool wait_for_replace(MainWindow& window, std::chrono::milliseconds limit
 class WindowTest : public ::testing::Test {
 protected:
     WindowTest() : WindowTest(sizes_) {}
-    // A window that measures with `picture_sizes` in place of sizes_; it must
+    // A window that measures with `picture_probe` in place of sizes_; it must
     // outlive the window.
-    explicit WindowTest(PictureSizes& picture_sizes) : window_(services(picture_sizes)) { window_.show(); }
+    explicit WindowTest(PictureProbe& picture_probe) : window_(services(picture_probe)) { window_.show(); }
 
     // The next answers of the file chooser, in order; an empty script answers Cancel.
     void script_chooser(std::initializer_list<std::optional<Text>> answers) {
@@ -136,7 +136,7 @@ protected:
     }
 
     ScratchFolder preview_folder_;
-    FakePictureSizes sizes_;
+    FakePictureProbe sizes_;
     std::deque<std::optional<Text>> chooser_answers_;
     std::vector<Text> chooser_shown_;  // the file name each run of the chooser opened on
     std::vector<Text> opened_;         // every target handed to the opener
@@ -144,9 +144,9 @@ protected:
     MainWindow window_;
 
 private:
-    WindowServices services(PictureSizes& picture_sizes) {
+    WindowServices services(PictureProbe& picture_probe) {
         return WindowServices{
-            .picture_sizes = picture_sizes,
+            .picture_probe = picture_probe,
             .choose_file =
                 [this](const Text& current) {
                     chooser_shown_.push_back(current);

@@ -1,13 +1,13 @@
-#include "platform/measured_picture_sizes.h"
+#include "platform/system_picture_probe.h"
 
 #include "platform/concurrent_downloads.h"
 #include "platform/files.h"
 
 namespace kelvane {
 
-std::int64_t MeasuredPictureSizes::local_size(const Text& path) { return file_size(path); }
+std::int64_t SystemPictureProbe::local_size(const Text& path) { return file_size(path); }
 
-std::optional<std::vector<LinkMeasure>> MeasuredPictureSizes::measure_links(const TextArray& links,
+std::optional<std::vector<LinkMeasure>> SystemPictureProbe::measure_links(const TextArray& links,
                                                                          const SizeRule& pairs_by_size,
                                                                          const Progress& progress,
                                                                          const std::atomic<bool>& cancel) {

@@ -1,7 +1,8 @@
 #pragma once
-// How smart mode measures pictures: a local file by reading it, an uploaded
-// link by downloading it. Implementations are called from a run's threads,
-// never the window's.
+// What smart mode learns of pictures from outside the engine: the size of a
+// local file, the size (or the failure) of each uploaded link's download with
+// a print of what it shows, and a print of a local file. Implementations are
+// called from a run's threads, never the window's.
 
 #include <atomic>
 #include <cstddef>
@@ -17,12 +18,12 @@
 
 namespace kelvane {
 
-class PictureSizes {
+class PictureProbe {
 public:
     // Hears that `done` of `total` measurements have ended; calls never overlap.
     using Progress = std::function<void(std::size_t done, std::size_t total)>;
 
-    virtual ~PictureSizes() = default;
+    virtual ~PictureProbe() = default;
 
     // Size of the local file `path`; 0 when it is missing, empty or unreadable.
     virtual std::int64_t local_size(const Text& path) = 0;

@@ -1,4 +1,4 @@
-#include "platform/measured_picture_sizes.h"
+#include "platform/system_picture_probe.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -33,7 +33,7 @@ const std::string kNotAPicture(1234, 'x');
 const std::string kWithZeros("\xFF\xD8\xFF\xE0\0\x10JFIF\0\x01", 12);
 const std::string kErrorPage = "<html><body>404 Not Found</body></html>";
 
-class MeasuredPictureSizesTest : public ::testing::Test {
+class SystemPictureProbeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ::setenv("no_proxy", testing::kLoopback, 1);
@@ -56,7 +56,7 @@ protected:
 
     std::string url(const std::string& path) const { return server_.url(path); }
 
-    MeasuredPictureSizes sizes_;
+    SystemPictureProbe sizes_;
 
 private:
     std::filesystem::path folder_;
@@ -71,7 +71,7 @@ private:
     }};
 };
 
-TEST_F(MeasuredPictureSizesTest, LocalSizeIsTheFileSize) {
+TEST_F(SystemPictureProbeTest, LocalSizeIsTheFileSize) {
     const struct {
         Text path;
         std::string content;
@@ -89,7 +89,7 @@ TEST_F(MeasuredPictureSizesTest, LocalSizeIsTheFileSize) {
 }
 
 // An error page's size is no picture's: only a 2xx body is measured.
-TEST_F(MeasuredPictureSizesTest, LinkSizeIsTheBodyLengthOfASuccessOnly) {
+TEST_F(SystemPictureProbeTest, LinkSizeIsTheBodyLengthOfASuccessOnly) {
     const struct {
         std::string link;
         LinkMeasure want;

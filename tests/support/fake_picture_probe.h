@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/picture_sizes.h"
+#include "engine/picture_probe.h"
 #include "engine/size_rule.h"
 #include "text/encoding.h"
 
@@ -22,7 +22,7 @@ inline std::vector<Text> texts(const std::vector<std::string>& utf8) {
     return result;
 }
 
-class FakePictureSizes : public PictureSizes {
+class FakePictureProbe : public PictureProbe {
 public:
     std::int64_t local_size(const Text& path) override {
         const std::lock_guard lock(mutex_);

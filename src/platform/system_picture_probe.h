@@ -1,24 +1,24 @@
 #pragma once
-// The picture sizes smart mode works with, measured for real: a local file is
-// read whole, the links are downloaded together on one thread. A download whose
-// announced length can pair with one of the run's local pictures stops after
-// its head; every other body is read in full.
+// Smart mode's pictures measured for real: a local file's size from the file
+// system, the links downloaded together on one thread (a download whose
+// announced length pairs stops after its head; other bodies are read, up to
+// the picture size cap, and printed), local files decoded with Qt.
 
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 
-#include "engine/picture_sizes.h"
+#include "engine/picture_probe.h"
 #include "platform/http_get.h"
 
 namespace kelvane {
 
-class MeasuredPictureSizes final : public PictureSizes {
+class SystemPictureProbe final : public PictureProbe {
 public:
     // Connections to one host at the same time in measure_links.
     static constexpr std::size_t kMaxTransfers = 16;
 
-    explicit MeasuredPictureSizes(HttpOptions http_options = {}, std::size_t max_transfers = kMaxTransfers)
+    explicit SystemPictureProbe(HttpOptions http_options = {}, std::size_t max_transfers = kMaxTransfers)
         : http_options_(std::move(http_options)), max_transfers_(max_transfers) {}
 
     std::int64_t local_size(const Text& path) override;
