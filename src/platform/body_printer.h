@@ -17,13 +17,38 @@
 
 namespace kelvane {
 
+// The bytes of bodies that the printers of one run may hold at once, so that
+// many large bodies arriving together cannot exhaust memory. Used on the
+// downloads' one thread.
+class BodyBudget {
+public:
+    static constexpr std::size_t kRunBytes = std::size_t{512} * 1024 * 1024;
+
+    explicit BodyBudget(std::size_t bytes = kRunBytes) : left_(bytes) {}
+    // True, and the bytes are spoken for, when that many are left.
+    bool take(std::size_t bytes) {
+        if (bytes > left_) return false;
+        left_ -= bytes;
+        return true;
+    }
+    void give_back(std::size_t bytes) { left_ += bytes; }
+
+private:
+    std::size_t left_;
+};
+
 class BodyPrinter {
 public:
     // Bodies longer than this are not decoded.
     static constexpr std::size_t kMaxBody = static_cast<std::size_t>(kMaxPictureBytes);
 
-    // `pairs_by_size` knows the run's local picture sizes; it must outlive the printer.
-    explicit BodyPrinter(const SizeRule& pairs_by_size) : pairs_by_size_(pairs_by_size) {}
+    // `pairs_by_size` knows the run's local picture sizes; it and `budget`
+    // must outlive the printer. A body the budget cannot hold is dropped, and
+    // its download gets no print.
+    BodyPrinter(const SizeRule& pairs_by_size, BodyBudget& budget) : pairs_by_size_(pairs_by_size), budget_(budget) {}
+    ~BodyPrinter() { drop(); }
+    BodyPrinter(const BodyPrinter&) = delete;
+    BodyPrinter& operator=(const BodyPrinter&) = delete;
 
     // The body length the response announces, -1 when it announces none;
     // told before the first piece. A length that pairs by size, or is too
@@ -39,8 +64,14 @@ public:
     std::optional<PicturePrint> finish(const LinkMeasure& measure);
 
 private:
+    // Makes room for `bytes` in all; false, and the body dropped, when it cannot.
+    bool hold(std::size_t bytes);
+    void drop();
+
     const SizeRule& pairs_by_size_;
+    BodyBudget& budget_;
     std::string body_;
+    std::size_t held_ = 0;  // taken from the budget
     bool keeping_ = true;
 };
 

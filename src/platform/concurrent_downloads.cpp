@@ -203,7 +203,7 @@ private:
         if (download.method == curl::Method::get) {
             transfer.length_suffices = &length_suffices_;
             if (print_unless_ != nullptr) {
-                BodyPrinter& printer = download.printer.emplace(*print_unless_);
+                BodyPrinter& printer = download.printer.emplace(*print_unless_, body_budget_);
                 transfer.sink = [&printer](std::string_view piece) {
                     printer.take(piece);
                     return true;
@@ -309,6 +309,7 @@ private:
     const LengthSuffices& length_suffices_;
     const DownloadsEnded& on_ended_;
     const SizeRule* print_unless_;
+    BodyBudget body_budget_;
     const bool head_first_;
 
     std::vector<LinkMeasure> measures_;

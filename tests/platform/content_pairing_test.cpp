@@ -86,7 +86,8 @@ TEST(BodyPrinter, PrintsOnlyABodyNoLocalSizePairsWith) {
     const auto printed = [&](const std::vector<std::int64_t>& local_sizes, std::int64_t announced,
                              const LinkMeasure& measure) {
         const SizeRule rule(local_sizes);
-        BodyPrinter printer(rule);
+        BodyBudget budget;
+        BodyPrinter printer(rule, budget);
         printer.announced(announced);
         for (std::size_t at = 0; at < jpeg.size(); at += 1000) printer.take(std::string_view(jpeg).substr(at, 1000));
         return printer.finish(measure).has_value();
@@ -97,6 +98,32 @@ TEST(BodyPrinter, PrintsOnlyABodyNoLocalSizePairsWith) {
     EXPECT_FALSE(printed({size + kUploadSizeFallback}, size, fine));  // pairs 942 bytes smaller
     EXPECT_FALSE(printed({1}, -1, {.size = size, .failure = DownloadFailure::http_status, .http_status = 404}));
     EXPECT_FALSE(printed({1}, -1, {.size = size + 5, .failure = DownloadFailure::none, .http_status = 200}));
+}
+
+// The bodies held at once share one budget: a body it cannot hold gets no
+// print, and what a printer held is given back when it ends.
+TEST(BodyPrinter, BodiesHeldAtOnceStayWithinTheRunsBudget) {
+    const std::string jpeg = encode(sample_picture(), "jpeg", 90);
+    const auto size = static_cast<std::int64_t>(jpeg.size());
+    const LinkMeasure fine{.size = size, .failure = DownloadFailure::none, .http_status = 200};
+    const SizeRule rule({1});
+    BodyBudget budget(jpeg.size() + jpeg.size() / 2);
+    const auto feed = [&](BodyPrinter& printer, std::int64_t announced) {
+        printer.announced(announced);
+        for (std::size_t at = 0; at < jpeg.size(); at += 1000) printer.take(std::string_view(jpeg).substr(at, 1000));
+    };
+    {
+        BodyPrinter first(rule, budget);
+        BodyPrinter second(rule, budget);
+        feed(first, size);
+        feed(second, -1);  // no length: it runs out of budget part way
+        EXPECT_TRUE(first.finish(fine).has_value());
+        EXPECT_FALSE(second.finish(fine).has_value());
+    }
+    BodyPrinter third(rule, budget);  // everything was given back
+    feed(third, size);
+    EXPECT_TRUE(third.finish(fine).has_value());
+    EXPECT_FALSE(budget.take(jpeg.size() * 2));
 }
 
 std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
