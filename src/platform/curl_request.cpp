@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "text/ascii.h"
+
 namespace kelvane::curl {
 namespace {
 
@@ -11,26 +13,9 @@ constexpr long kReadSize = 102400;
 // How long a run keeps the parsed certificate store for its next connections.
 constexpr long kCaCacheSeconds = 24 * 60 * 60;
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string_view trim_spaces(std::string_view text) {
-    while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(text[i]) != lower(prefix[i])) return false;
-    }
-    return true;
-}
-
 // A Content-Length value: digits only, at most 18 of them; -1 otherwise.
 std::int64_t parse_length(std::string_view value) {
-    value = trim_spaces(value);
+    value = ascii_trimmed(value);
     if (value.empty() || value.size() > 18) return -1;
     std::int64_t length = 0;
     for (const char c : value) {
@@ -91,19 +76,19 @@ size_t take_header(char* data, size_t /*size*/, size_t count, void* user) noexce
         return count;
     }
     if (head.complete) return count;  // trailers of a chunked body
-    if (trim_spaces(line).empty()) {
+    if (ascii_trimmed(line).empty()) {
         head.complete = true;
         return head_ended(transfer) ? count : 0;
     }
-    if (starts_with_ignoring_case(line, "content-length:")) {
+    if (starts_with_ignoring_case(line, 0, "content-length:")) {
         const std::int64_t length = parse_length(line.substr(15));
         // An unreadable length, or two different ones, is no length.
         if (length < 0 || (head.content_length >= 0 && head.content_length != length)) head.length_untrusted = true;
         head.content_length = length;
-    } else if (starts_with_ignoring_case(line, "content-encoding:") ||
-               starts_with_ignoring_case(line, "transfer-encoding:")) {
-        const std::string_view coding = trim_spaces(line.substr(line.find(':') + 1));
-        if (!starts_with_ignoring_case(coding, "identity")) head.length_untrusted = true;
+    } else if (starts_with_ignoring_case(line, 0, "content-encoding:") ||
+               starts_with_ignoring_case(line, 0, "transfer-encoding:")) {
+        const std::string_view coding = ascii_trimmed(line.substr(line.find(':') + 1));
+        if (!starts_with_ignoring_case(coding, 0, "identity")) head.length_untrusted = true;
     }
     return count;
 }
