@@ -21,7 +21,10 @@ configure: setup
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# The program alone and the libraries it links: the tests and benchmarks are
+# built by make test.
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target kelvane
 	./$(BUILD_DIR)/kelvane
 
 test: build
