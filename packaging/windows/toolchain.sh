@@ -165,6 +165,7 @@ st_icu() {
 
 st_nghttp2() {
     rm -rf "$bld/nghttp2"
+    write_toolchain_file
     # HAVE_CLOCK_GETTIME=0: with winpthreads' clock_gettime and GetTickCount64
     # both found, 1.52 uses a time function it never defines.
     cmake -S "$src/${source_dirs[nghttp2]}" -B "$bld/nghttp2" -G Ninja \
