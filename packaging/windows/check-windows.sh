@@ -290,7 +290,7 @@ run_probe_checks() {
     head -c 150000 /dev/urandom >"$tls/picture.bin"
     serve "$tls/picture.bin" picture.jpg
     local size
-    size=$(probe get "https://127.0.0.1:$tls_port/picture.jpg")
+    size=$(probe get "https://127.0.0.1:$tls_port/picture.jpg") || true
     if [ "$size" = 150000 ]; then
         pass "https: http_get downloaded 150000 bytes through libcurl's Schannel"
     else
@@ -298,9 +298,10 @@ run_probe_checks() {
     fi
 
     local folders want_run want_cache
-    folders=$(probe folders)
-    want_run=$(winepath -w "$win_dir/packaging/windows" | tr '\\' /)
-    want_cache="$(wine cmd /c echo %LOCALAPPDATA% | tr -d '\r' | tr '\\' /)/Kelvane"
+    # A failed step shows as a failed check with what it gave, not as a silent exit.
+    folders=$(probe folders) || true
+    want_run=$(winepath -w "$win_dir/packaging/windows" | tr '\\' /) || true
+    want_cache="$(wine cmd /c echo %LOCALAPPDATA% | tr -d '\r' | tr '\\' /)/Kelvane" || true
     if [ "$folders" = "$want_run"$'\n'"$want_cache" ]; then
         pass "run_directory() is the exe's folder, user_cache_directory() is $want_cache"
     else
