@@ -182,7 +182,7 @@ st_curl() {
     cd "$bld/curl"
     # Debian's patches touch configure.ac and Makefile.am only for its other TLS
     # builds; automake's maintainer mode keeps the shipped configure in use.
-    CC=$cc CFLAGS=-O2 PKG_CONFIG=pkg-config PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH= \
+    CC=$cc CFLAGS=-O2 PKG_CONFIG=pkg-config PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH='' \
         "$src/${source_dirs[curl]}/configure" --host=$host --prefix="$prefix" \
         --enable-shared --disable-static --with-schannel --enable-sspi --with-nghttp2="$prefix" \
         --without-libpsl --without-zstd --without-brotli --without-libidn2 --without-zlib \
