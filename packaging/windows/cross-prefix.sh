@@ -21,7 +21,8 @@ if [ -z "$wintc" ]; then
         wintc=$root/../shared/wintc/prefix.tar.gz
     else
         wintc=$win_dir/toolchain
-        if [ ! -f "$wintc/prefix/lib/cmake/Qt6/qt.toolchain.cmake" ]; then
+        # prefix.tar.gz is the script's last step: without it the prefix is unfinished.
+        if [ ! -f "$wintc/prefix.tar.gz" ]; then
             echo "No cross prefix given (WINTC=) and none in ../shared/wintc: building one with"
             echo "packaging/windows/toolchain.sh into $wintc (about 22 minutes on two cores)."
             "$here/toolchain.sh" "$wintc"
