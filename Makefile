@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 # ON makes compiler warnings errors in our code (.ci/run sets it); off, they are only shown.
 KELVANE_WERROR ?= OFF
 
-.PHONY: run test test-clang test-sanitize fuzz setup configure build package clean windows package-windows
+.PHONY: run test test-clang test-sanitize fuzz setup configure build package clean windows windows-test package-windows
 
 setup:
 	@scripts/ensure-packages.sh
@@ -21,7 +21,10 @@ configure: setup
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# The program alone and the libraries it links: the tests and benchmarks are
+# built by make test.
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target kelvane
 	./$(BUILD_DIR)/kelvane
 
 test: build
@@ -87,25 +90,30 @@ package: setup
 	cmake --build $(PACKAGE_DIR) -j $(JOBS)
 	cd $(PACKAGE_DIR) && cpack -G DEB
 
-# Windows: cross-built with the MinGW-w64 toolchain in $(WINTC) into $(WIN_DIR);
-# $(WIN_DIR)/dist holds kelvane.exe with every DLL it needs.
+# Windows: cross-built with the MinGW-w64 prefix of packaging/windows/cross-prefix.sh
+# (WINTC=<prefix.tar.gz or folder>, else ../shared/wintc/prefix.tar.gz, else one
+# built once by packaging/windows/toolchain.sh into $(WIN_DIR)/toolchain) into
+# $(WIN_DIR); $(WIN_DIR)/dist holds kelvane.exe with every DLL it needs.
 WIN_DIR ?= build-win
-WINTC ?= ../shared/wintc
+WINTC ?=
 WIN_PREFIX = $(CURDIR)/$(WIN_DIR)/prefix
 
-$(WIN_DIR)/prefix/.unpacked: $(WINTC)/prefix.tar.gz
-	rm -rf $(WIN_DIR)/prefix && mkdir -p $(WIN_DIR)
-	tar xzf $(WINTC)/prefix.tar.gz -C $(WIN_DIR)
-	touch $@
-
 windows:
-	@test -f $(WINTC)/prefix.tar.gz || { echo "No cross toolchain at $(WINTC)/prefix.tar.gz (set WINTC=<folder>)" >&2; exit 1; }
 	@scripts/ensure-packages.sh packaging/windows/packages.txt
-	@$(MAKE) --no-print-directory $(WIN_DIR)/prefix/.unpacked
-	@test -f $(WIN_DIR)/CMakeCache.txt || cmake -S . -B $(WIN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-		-DCMAKE_TOOLCHAIN_FILE=$(WIN_PREFIX)/lib/cmake/Qt6/qt.toolchain.cmake \
-		-DKELVANE_BUILD_TESTS=OFF -DKELVANE_BUILD_BENCH=OFF
+	@packaging/windows/cross-prefix.sh $(WIN_DIR) $(WINTC)
+	@if [ ! -f $(WIN_DIR)/CMakeCache.txt ]; then \
+		cmake -S . -B $(WIN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+			-DCMAKE_TOOLCHAIN_FILE=$(WIN_PREFIX)/lib/cmake/Qt6/qt.toolchain.cmake \
+			-DKELVANE_BUILD_TESTS=ON -DKELVANE_BUILD_BENCH=OFF; \
+	elif ! grep -qx 'KELVANE_BUILD_TESTS:BOOL=ON' $(WIN_DIR)/CMakeCache.txt; then \
+		cmake $(WIN_DIR) -DKELVANE_BUILD_TESTS=ON; \
+	fi
 	cmake --build $(WIN_DIR) -j $(JOBS)
+
+# The text and engine tests cross-compiled, run under wine.
+windows-test: windows
+	cmake --build $(WIN_DIR) -j $(JOBS) --target kelvane_windows_tests
+	packaging/windows/check-windows.sh --tests $(WIN_DIR)
 
 # $(WIN_DIR)/kelvane-<version>-win64-setup.exe and kelvane-<version>-win64.zip
 package-windows: windows

@@ -16,29 +16,36 @@
 #   Wine's Schannel does not verify certificates, so the verification against
 #   the Windows certificate store shows on Windows only; here the https path
 #   (libcurl with Schannel) is what is checked.
+# --tests: runs the cross-compiled text and engine test programs (make
+#   windows-test builds them) on wine's Windows runtime: UTF-16 wchar_t, the
+#   MinGW C++ library, ICU's Windows build; each must pass every test.
 # --installer: installs kelvane-*-win64-setup.exe (from `make package-windows`)
 #   silently for the current user and for all users, compares the installed
 #   files with dist/, checks the Start-menu entry and the uninstall entry, and
 #   uninstalls silently.
-# Usage: packaging/windows/check-windows.sh [--program] [--installer] [build folder]
+# Usage: packaging/windows/check-windows.sh [--program] [--tests] [--installer] [build folder]
 #   (no option: --program; the build folder defaults to build-win)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 check_program=0
 check_installer=0
+check_tests=0
 win_dir=build-win
 for arg in "$@"; do
     case "$arg" in
         --program) check_program=1 ;;
         --installer) check_installer=1 ;;
+        --tests) check_tests=1 ;;
         -*) echo "unknown option $arg" >&2; exit 2 ;;
         *) win_dir=$arg ;;
     esac
 done
-[ $check_program = 1 ] || [ $check_installer = 1 ] || check_program=1
+[ $check_program = 1 ] || [ $check_installer = 1 ] || [ $check_tests = 1 ] || check_program=1
 win_dir=$(realpath "$win_dir")
 dist=$win_dir/dist
-[ -f "$dist/kelvane.exe" ] || { echo "no $dist/kelvane.exe: run make windows first" >&2; exit 1; }
+if [ $check_program = 1 ] || [ $check_installer = 1 ]; then
+    [ -f "$dist/kelvane.exe" ] || { echo "no $dist/kelvane.exe: run make windows first" >&2; exit 1; }
+fi
 
 work=$win_dir/check
 rm -rf "$work"
@@ -283,7 +290,7 @@ run_probe_checks() {
     head -c 150000 /dev/urandom >"$tls/picture.bin"
     serve "$tls/picture.bin" picture.jpg
     local size
-    size=$(probe get "https://127.0.0.1:$tls_port/picture.jpg")
+    size=$(probe get "https://127.0.0.1:$tls_port/picture.jpg") || true
     if [ "$size" = 150000 ]; then
         pass "https: http_get downloaded 150000 bytes through libcurl's Schannel"
     else
@@ -291,14 +298,39 @@ run_probe_checks() {
     fi
 
     local folders want_run want_cache
-    folders=$(probe folders)
-    want_run=$(winepath -w "$win_dir/packaging/windows" | tr '\\' /)
-    want_cache="$(wine cmd /c echo %LOCALAPPDATA% | tr -d '\r' | tr '\\' /)/Kelvane"
+    # A failed step shows as a failed check with what it gave, not as a silent exit.
+    folders=$(probe folders) || true
+    want_run=$(winepath -w "$win_dir/packaging/windows" | tr '\\' /) || true
+    want_cache="$(wine cmd /c echo %LOCALAPPDATA% | tr -d '\r' | tr '\\' /)/Kelvane" || true
     if [ "$folders" = "$want_run"$'\n'"$want_cache" ]; then
         pass "run_directory() is the exe's folder, user_cache_directory() is $want_cache"
     else
         fail "folders: got '$folders', want '$want_run' and '$want_cache'"
     fi
+}
+
+# ---- The test programs -------------------------------------------------------
+
+# Each program with the DLLs of the cross prefix and of the MinGW runtime on
+# its path; its summary lines are printed, its whole output kept in $work.
+run_test_programs() {
+    local gcc_dir dll_path program name log
+    gcc_dir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
+    dll_path="$(winepath -w "$win_dir/prefix/bin");$(winepath -w "$gcc_dir");$(winepath -w /usr/x86_64-w64-mingw32/lib)"
+    for name in kelvane_text_tests kelvane_engine_tests; do
+        program=$win_dir/tests/$name.exe
+        log=$work/$name.log
+        if [ ! -f "$program" ]; then
+            fail "no $program: run make windows-test"
+            continue
+        fi
+        if WINEPATH=$dll_path wine "$program" --gtest_brief=1 >"$log" 2>&1 && grep -q '^\[  PASSED  \]' "$log"; then
+            pass "$name under wine: $(tr -d '\r' <"$log" | sed -n 's/^\[  PASSED  \] //p')"
+        else
+            fail "$name under wine (whole output: $log)"
+            tr -d '\r' <"$log" | grep -E '^\[  FAILED  \]|Failure|^\[==========\]|err:' | head -n 40
+        fi
+    done
 }
 
 # ---- The installer ----------------------------------------------------------
@@ -355,6 +387,7 @@ if [ $check_program = 1 ]; then
         fail "could not start the https server (see $tls)"
     fi
 fi
+[ $check_tests = 0 ] || run_test_programs
 [ $check_installer = 0 ] || run_installer_check
 echo "windows check took $(($(date +%s) - started)) s"
 if [ "$failures" -ne 0 ]; then

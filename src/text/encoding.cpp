@@ -2,7 +2,9 @@
 
 #include <climits>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
@@ -22,21 +24,61 @@ struct ConverterCloser {
     void operator()(UConverter* converter) const { ucnv_close(converter); }
 };
 
-// One GB18030 converter per thread: a converter keeps state and must not be
-// shared between threads. Null when ICU cannot open it.
-UConverter* gb18030() {
-    thread_local std::unique_ptr<UConverter, ConverterCloser> converter = [] {
+using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
+
+// GB18030 converters, each lent to one conversion at a time: a converter keeps
+// state and must not be shared between threads. Not thread_local: MinGW's
+// runtime can run a thread_local destructor on another thread's object when
+// several threads end together, and close a converter twice.
+class Gb18030Pool {
+public:
+    ConverterPtr take() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!idle_.empty()) {
+                ConverterPtr converter = std::move(idle_.back());
+                idle_.pop_back();
+                return converter;
+            }
+        }
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<UConverter, ConverterCloser> opened(ucnv_open("GB18030", &status));
+        ConverterPtr opened(ucnv_open("GB18030", &status));
         // Unpaired surrogates become U+FFFD's form rather than the control byte 0x1A,
         // as in the UTF-8 and wide conversions.
         const UChar replacement[] = {static_cast<UChar>(kReplacement)};
         if (U_SUCCESS(status)) ucnv_setSubstString(opened.get(), replacement, 1, &status);
         if (U_FAILURE(status)) opened.reset();
         return opened;
-    }();
-    return converter.get();
+    }
+
+    void give_back(ConverterPtr converter) {
+        if (!converter) return;
+        std::lock_guard lock(mutex_);
+        idle_.push_back(std::move(converter));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<ConverterPtr> idle_;
+};
+
+Gb18030Pool& gb18030_pool() {
+    static Gb18030Pool pool;
+    return pool;
 }
+
+// A GB18030 converter for the duration of one conversion; null when ICU cannot open it.
+class Gb18030 {
+public:
+    Gb18030() : converter_(gb18030_pool().take()) {}
+    ~Gb18030() { gb18030_pool().give_back(std::move(converter_)); }
+    Gb18030(const Gb18030&) = delete;
+    Gb18030& operator=(const Gb18030&) = delete;
+    UConverter* get() const { return converter_.get(); }
+
+private:
+    ConverterPtr converter_;
+};
 
 std::u16string_view up_to_nul(std::u16string_view s) { return s.substr(0, s.find(u'\0')); }
 
@@ -60,7 +102,8 @@ String convert(std::size_t guess, Convert&& run) {
 }  // namespace
 
 std::u16string text_to_utf16(const Text& text) {
-    UConverter* converter = gb18030();
+    const Gb18030 lease;
+    UConverter* converter = lease.get();
     const std::string& bytes = text.bytes();
     if (converter == nullptr || bytes.empty()) return {};
     // Every GB18030 sequence gives at most as many UTF-16 units as it has bytes.
@@ -73,7 +116,8 @@ std::u16string text_to_utf16(const Text& text) {
 }
 
 Text text_from_utf16(std::u16string_view utf16) {
-    UConverter* converter = gb18030();
+    const Gb18030 lease;
+    UConverter* converter = lease.get();
     utf16 = up_to_nul(utf16);
     if (converter == nullptr || utf16.empty()) return Text();
     std::string bytes = convert<std::string>(utf16.size() * 4 + 1, [&](char* dest, int32_t capacity,

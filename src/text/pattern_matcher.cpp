@@ -6,6 +6,7 @@
 #include <locale>
 #include <regex>
 #include <string_view>
+#include <utility>
 
 #include "text/encoding.h"
 #include "text/text_ops.h"
@@ -43,6 +44,26 @@ Text without_nuls(std::wstring wide) {
     return text_from_wide(wide);
 }
 
+// Where wchar_t is 16 bits (Windows) a character outside the BMP is a
+// surrogate pair, and the regex engine can match one unit of it alone (\D, .);
+// a span then widens to whole characters, as a 32-bit wchar_t gives them.
+// The replacement subject is left unchanged.
+std::pair<std::size_t, std::size_t> whole_characters(const std::wstring& wide, std::size_t start,
+                                                     std::size_t length) {
+    if constexpr (sizeof(wchar_t) == 2) {
+        const auto splits_pair = [&](std::size_t at) {
+            return at > 0 && at < wide.size() && (wide[at - 1] & 0xFC00) == 0xD800 &&
+                   (wide[at] & 0xFC00) == 0xDC00;
+        };
+        if (splits_pair(start)) {
+            --start;
+            if (length > 0) ++length;
+        }
+        if (length > 0 && splits_pair(start + length)) ++length;
+    }
+    return {start, length};
+}
+
 std::int32_t clamp_to_int32(std::size_t value) {
     return static_cast<std::int32_t>(
         std::min<std::size_t>(value, std::numeric_limits<std::int32_t>::max()));
@@ -71,8 +92,9 @@ bool PatternMatcher::create(const Text& pattern, const Text& subject, bool case_
         for (WideRegexIterator it(begin, wide_subject_.cend(), regex), end; it != end; ++it) {
             Match match;
             for (const auto& group : *it) {
-                match.groups.push_back({static_cast<std::size_t>(group.first - begin),
-                                        static_cast<std::size_t>(group.length()), group.matched});
+                const auto [start, length] = whole_characters(
+                    wide_subject_, static_cast<std::size_t>(group.first - begin), static_cast<std::size_t>(group.length()));
+                match.groups.push_back({start, length, group.matched});
             }
             found.push_back(std::move(match));
             if (!global) break;

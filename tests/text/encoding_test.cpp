@@ -17,8 +17,11 @@ struct Sample {
     const char* utf8;
     const char* gb18030;  // expected bytes
     std::size_t utf16_units;
-    std::size_t wide_units;
+    std::size_t code_points;  // the wide units where wchar_t is 32 bits (Linux)
 };
+
+// A wide string is UTF-32 on Linux and UTF-16 on Windows.
+constexpr bool kWideIsUtf16 = sizeof(wchar_t) == sizeof(char16_t);
 
 const Sample kSamples[] = {
     {"", "", 0, 0},
@@ -42,13 +45,13 @@ TEST(Encoding, RoundTripsThroughEveryUnicodeForm) {
         const std::u16string utf16 = text_to_utf16(text);
         const std::wstring wide = text_to_wide(text);
         EXPECT_EQ(utf16.size(), s.utf16_units);
-        EXPECT_EQ(wide.size(), s.wide_units);
+        EXPECT_EQ(wide.size(), kWideIsUtf16 ? s.utf16_units : s.code_points);
         EXPECT_EQ(text_to_utf8(text), std::string(s.utf8));
 
         EXPECT_EQ(text_from_utf16(utf16), text);
         EXPECT_EQ(text_from_wide(wide), text);
     }
-    EXPECT_EQ(text_to_wide(text_from_utf8("\xF0\xA0\x80\x80")), std::wstring(1, L'\U00020000'));
+    EXPECT_EQ(text_to_wide(text_from_utf8("\xF0\xA0\x80\x80")), std::wstring(L"\U00020000"));
     EXPECT_EQ(text_to_utf16(Text("\xB0\xA1")), std::u16string(u"\u554A"));
 }
 
@@ -65,7 +68,11 @@ TEST(Encoding, InvalidInputIsReplacedNotDropped) {
     EXPECT_EQ(text_from_utf8("a\xFF" "b"), concat_text({"a", replacement, "b"}));
     EXPECT_EQ(text_from_utf16(std::u16string(u"a") + char16_t{0xD800} + u"b"), concat_text({"a", replacement, "b"}));
     EXPECT_EQ(text_from_wide(std::wstring(L"a") + wchar_t{0xD800} + L"b"), concat_text({"a", replacement, "b"}));
-    EXPECT_EQ(text_from_wide(std::wstring(L"a") + wchar_t{0x110000} + L"b"), concat_text({"a", replacement, "b"}));
+    EXPECT_EQ(text_from_wide(std::wstring(L"a") + wchar_t{0xDC00} + L"b"), concat_text({"a", replacement, "b"}));
+    if constexpr (!kWideIsUtf16) {  // beyond Unicode, which a 16-bit wchar_t cannot hold
+        EXPECT_EQ(text_from_wide(std::wstring(L"a") + static_cast<wchar_t>(0x110000) + L"b"),
+                  concat_text({"a", replacement, "b"}));
+    }
 
     // A lone lead byte at the end becomes one replacement character.
     std::u16string decoded = text_to_utf16(Text("a\x81"));

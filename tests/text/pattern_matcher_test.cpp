@@ -35,6 +35,9 @@ TEST(PatternMatcherTest, FindsNumberedFileNamePart) {
         {u("图图01.gif"), "01.gif", 4},
         // A character outside GBK keeps its four GB18030 bytes.
         {u("😀_01.jpg"), "01.jpg", 5},
+        // ...and is one character for \D, also where a wide string holds it
+        // as two UTF-16 units (Windows).
+        {u("a_01.xy😀z"), u("01.xy😀"), 2},
         // Three digits are tried before two, and the leftmost start wins.
         {"images/1234.gif", "234.gif", 8},
         {"img/a_001.jpeg", "001.jpe", 6},
