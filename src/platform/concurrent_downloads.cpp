@@ -306,8 +306,8 @@ private:
     const TextArray& links_;
     const HttpOptions& options_;
     const std::size_t connections_per_host_;
-    const LengthSuffices& length_suffices_;
-    const DownloadsEnded& on_ended_;
+    const LengthSuffices length_suffices_;
+    const DownloadsEnded on_ended_;
     const SizeRule* print_unless_;
     BodyBudget body_budget_;
     const bool head_first_;

@@ -339,7 +339,14 @@ TEST_F(HttpFaultsTest, DownloadsTooLargeForAPictureAreNeverHeld) {
         }
     }
     const std::int64_t peak_growth = memory_status("VmHWM") - resident_before;
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed blocks in its quarantine (256 MB), so the
+    // peak says nothing of what the downloads held; the bound is held in the
+    // builds without it.
+    (void)kMemoryBound;
+#else
     EXPECT_LT(peak_growth, kMemoryBound);
+#endif
     std::cout << "[ too large] " << kLinks << " links announcing " << kAnnounced / 1'000'000
               << " MB and one without end, twice: peak memory grew by " << peak_growth / 1024 << " KiB"
               << (fresh_peak ? "" : " (over the earlier peak)") << "\n";
