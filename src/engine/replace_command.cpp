@@ -16,10 +16,7 @@ bool holds_links(const Text& links) {
 }
 
 ReplaceResult refused(Text message) {
-    ReplaceResult result;
-    result.outcome = ReplaceResult::Outcome::refused;
-    result.message = std::move(message);
-    return result;
+    return ReplaceResult::unchanged(ReplaceResult::Outcome::refused, std::move(message));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/link_measure.h"
@@ -81,6 +82,14 @@ struct ReplaceResult {
     // Sequence mode: the code's picture references other than img srcs, left
     // as they are; one per distinct value, counting its uses.
     std::vector<PictureAccount> references_left;
+
+    // A result that changes nothing: only its outcome and message count.
+    static ReplaceResult unchanged(Outcome outcome, Text message = {}) {
+        ReplaceResult result;
+        result.outcome = outcome;
+        result.message = std::move(message);
+        return result;
+    }
 
     std::size_t pictures_without_link() const;
     std::size_t links_unused() const;

@@ -9,11 +9,7 @@
 namespace kelvane {
 namespace {
 
-ReplaceResult cancelled_result() {
-    ReplaceResult result;
-    result.outcome = ReplaceResult::Outcome::cancelled;
-    return result;
-}
+ReplaceResult cancelled_result() { return ReplaceResult::unchanged(ReplaceResult::Outcome::cancelled); }
 
 }  // namespace
 

@@ -19,14 +19,8 @@
 namespace kelvane {
 namespace {
 
-struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-struct ShareDeleter {
-    void operator()(CURLSH* share) const { curl_share_cleanup(share); }
-};
-using Multi = std::unique_ptr<CURLM, MultiDeleter>;
-using Share = std::unique_ptr<CURLSH, ShareDeleter>;
+using curl::Multi;
+using curl::Share;
 
 // "scheme://host:port" of a request URL, the user name left out.
 std::string host_of(const std::string& url) {

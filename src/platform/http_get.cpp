@@ -16,14 +16,8 @@ namespace {
 // Memory set aside up front from an announced length; larger bodies grow.
 constexpr std::int64_t kMaxReserve = 64 * 1024 * 1024;
 
-struct CurlUrlDeleter {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct CurlStringDeleter {
-    void operator()(char* text) const { curl_free(text); }
-};
-using CurlUrl = std::unique_ptr<CURLU, CurlUrlDeleter>;
-using CurlString = std::unique_ptr<char, CurlStringDeleter>;
+using CurlUrl = curl::Url;
+using CurlString = curl::String;
 
 bool is_outer_blank(unsigned char c) { return c <= 0x20; }
 

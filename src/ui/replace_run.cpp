@@ -13,12 +13,7 @@
 namespace kelvane {
 namespace {
 
-ReplaceResult failed(Text message) {
-    ReplaceResult result;
-    result.outcome = ReplaceResult::Outcome::failed;
-    result.message = std::move(message);
-    return result;
-}
+ReplaceResult failed(Text message) { return ReplaceResult::unchanged(ReplaceResult::Outcome::failed, std::move(message)); }
 
 }  // namespace
 
