@@ -100,8 +100,9 @@ echo "wine prefix ready in $(($(date +%s) - started)) s"
 
 # ---- https server ---------------------------------------------------------
 
-# Serves the files of $tls (s_server -HTTP sends a file as the whole
-# response, headers included) with a certificate from a throwaway authority.
+# Serves the files of $tls over TLS, several connections at once, answering
+# GET and HEAD with a Content-Length as picture hosts do, with a certificate
+# from a throwaway authority.
 tls=$work/tls
 tls_port=""
 start_https_server() {
@@ -118,10 +119,16 @@ start_https_server() {
     ) >"$tls/openssl.log" 2>&1 || { cat "$tls/openssl.log"; return 1; }
     local port
     for port in $(shuf -i 20000-60000 -n 10); do
-        (cd "$tls" && exec openssl s_server -quiet -accept "127.0.0.1:$port" -cert server.pem -key server.key -HTTP) \
-            >"$tls/server.log" 2>&1 &
+        (cd "$tls" && exec python3 -c '
+import http.server, ssl, sys
+server = http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[1])), http.server.SimpleHTTPRequestHandler)
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+context.load_cert_chain("server.pem", "server.key")
+server.socket = context.wrap_socket(server.socket, server_side=True)
+server.serve_forever()
+' "$port") >"$tls/server.log" 2>&1 &
         tls_pid=$!
-        sleep 0.5
+        sleep 1.5
         if kill -0 "$tls_pid" 2>/dev/null; then tls_port=$port; return 0; fi
         tls_pid=""  # the port was taken
     done
@@ -129,10 +136,7 @@ start_https_server() {
 }
 
 # serve FILE NAME: FILE's bytes as the body of https://127.0.0.1:port/NAME
-serve() {
-    { printf 'HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: %d\r\n\r\n' "$(wc -c <"$1")"; cat "$1"; } \
-        >"$tls/$2"
-}
+serve() { cp "$1" "$tls/$2"; }
 
 # ---- The program, driven like a user ---------------------------------------
 
