@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/local_names.h"
+#include "engine/link_cleaning.h"
 #include "engine/messages.h"
 #include "engine/picture_refs.h"
 #include "engine/replace_command.h"
@@ -164,12 +165,22 @@ void check_refs(const Text& code, const std::vector<PictureRef>& refs) {
     }
 }
 
-// Sequence mode written plainly: one line per img src, or one line per
-// distinct src when the list has exactly that many lines and some src
-// repeats. The other references stay as they are and are counted.
+// A cleaned link can be written into any attribute value without ending it
+// or starting another: no blank, quote, angle bracket or control byte.
+bool stays_inside_an_attribute(const Text& link) {
+    return std::none_of(link.bytes().begin(), link.bytes().end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte <= 0x20 || byte == 0x7F || c == '"' || c == '\'' || c == '<' || c == '>';
+    });
+}
+
+// Sequence mode written plainly, on the cleaned lines: one line per img src,
+// or one line per distinct src when the list has exactly that many lines and
+// some src repeats. The other references stay as they are and are counted.
 void check_sequence(const ReplaceRequest& request, const ReplaceResult& result) {
     const std::vector<PictureRef> tags = find_img_srcs(request.code);
-    const TextArray lines = split_text(request.links, Text(kLineBreak), std::nullopt);
+    const TextArray lines = clean_link_lines(split_text(request.links, Text(kLineBreak), std::nullopt));
+    for (const Text& line : lines) FUZZ_CHECK(stays_inside_an_attribute(line));
     std::vector<Text> distinct;
     std::vector<std::size_t> picture_of_tag;
     for (const PictureRef& tag : tags) {
@@ -204,7 +215,7 @@ void check_sequence(const ReplaceRequest& request, const ReplaceResult& result) 
     FUZZ_CHECK(result.pictures.size() == pictures);
     FUZZ_CHECK(result.pictures_without_link() == without_link);
     FUZZ_CHECK(result.links_unused() == unused);
-    FUZZ_CHECK(result.message == message_done(result));
+    FUZZ_CHECK(result.message == message_sequence_done(result));
     FUZZ_CHECK(!result.picture_path_spent);
 
     std::vector<Text> others;
@@ -238,6 +249,7 @@ void check_smart(const ReplaceRequest& request, const ReplaceResult& result) {
     std::size_t taken = 0;
     for (const LinkAccount& link : result.link_accounts) {
         FUZZ_CHECK(!link.link.empty());
+        FUZZ_CHECK(stays_inside_an_attribute(link.link));
         if (link.picture) {
             FUZZ_CHECK(*link.picture < result.pictures.size());
             FUZZ_CHECK(result.pictures[*link.picture].link == link.link);

@@ -27,18 +27,29 @@ constexpr std::array<QuotePair, 5> kQuotePairs = {{
     {"<", ">"},
 }};
 
-// The line cut into its characters: one byte below 0x80, four when the second
-// byte is a digit, else two (a last lone high byte stands alone).
+bool in(char c, unsigned char low, unsigned char high) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= low && byte <= high;
+}
+
+// The length of the GB18030 character at the start of `bytes`: 2 for a lead
+// byte and a valid second byte, 4 for a valid four-byte sequence, else 1, so
+// that a stray high byte never swallows the ASCII byte after it.
+std::size_t character_length(std::string_view bytes) {
+    if (bytes.size() >= 2 && in(bytes[0], 0x81, 0xFE)) {
+        if (in(bytes[1], 0x40, 0x7E) || in(bytes[1], 0x80, 0xFE)) return 2;
+        if (bytes.size() >= 4 && in(bytes[1], 0x30, 0x39) && in(bytes[2], 0x81, 0xFE) && in(bytes[3], 0x30, 0x39)) {
+            return 4;
+        }
+    }
+    return 1;
+}
+
+// The line cut into its characters.
 std::vector<std::string_view> characters(std::string_view bytes) {
     std::vector<std::string_view> chars;
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        std::size_t length = 1;
-        if (static_cast<unsigned char>(bytes[at]) >= 0x80 && at + 1 < bytes.size()) {
-            const char second = bytes[at + 1];
-            length = second >= '0' && second <= '9' ? 4 : 2;
-        }
-        length = std::min(length, bytes.size() - at);
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t length = character_length(bytes.substr(at));
         chars.push_back(bytes.substr(at, length));
         at += length;
     }

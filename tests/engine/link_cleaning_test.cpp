@@ -63,6 +63,14 @@ TEST(CleanLink, StepsOverMultiByteCharacters) {
     EXPECT_EQ(clean_link(Text(line + "\x81\x30\x84\x32")), Text(line));
 }
 
+// A stray high byte is no character's start: the quote, blank or bracket
+// after it is still encoded, so that nothing ends the attribute.
+TEST(CleanLink, AStrayHighByteNeverShieldsWhatFollowsIt) {
+    EXPECT_EQ(clean_link(Text("https://x/\xB0\"onerror=\xB0 a\xB0<\xB0'.jpg")),
+              Text("https://x/\xB0%22onerror=\xB0%20a\xB0%3C\xB0%27.jpg"));
+    EXPECT_EQ(clean_link(Text("https://x/\x81\x30\x22.jpg")), Text("https://x/\x81" "0%22.jpg"));
+}
+
 TEST(CleanLinkLines, CleansEveryLineAndKeepsEmptyOnes) {
     const TextArray lines = {Text(" http://x/a.jpg "), Text(""), Text("\"\""), Text("<http://x/b c.jpg>")};
     EXPECT_EQ(clean_link_lines(lines),

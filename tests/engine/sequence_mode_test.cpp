@@ -116,8 +116,7 @@ const std::vector<SequenceCase> kSequenceCases = {
      .want_links = "http://h/a.jpg",
      .want_srcs = {},
      .want_clipboard = true,
-     .want_message = "替换完成并已复制，但链接 1 条、图片 0 张，数量不符，有 1 条链接未用上（已留在下框）；"
-                     "另有 2 处背景等图片引用未替换，请用按智能模式..."},
+     .want_message = "替换完成并已复制，但链接 1 条、图片 0 张，数量不符，有 1 条链接未用上（已留在下框）；另有 2 处背景等图片引用未替换，请用按智能模式..."},
     // A background that was not uploaded shifts no line: the n-th img takes line n.
     {.name = "OtherReferencesTakeNoLine",
      .code = "<table background=\"images/bg.jpg\"><tr><td style=\"background:url(images/page_00.jpg)\">"
