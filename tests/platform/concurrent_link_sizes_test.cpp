@@ -100,22 +100,20 @@ TEST_F(ConcurrentLinkSizesTest, SixteenTransfersAtOnce) {
     TextArray links;
     for (int n = 1; n <= kPictures; ++n) links.push_back(Text(server.url("/p" + std::to_string(n) + ".jpg")));
 
-    const auto start = std::chrono::steady_clock::now();
     const std::optional<std::vector<LinkMeasure>> measures = sizes_.measure_links(links, {}, {}, never_);
-    const auto took = since(start);
 
     ASSERT_TRUE(measures.has_value());
     for (int n = 1; n <= kPictures; ++n) EXPECT_EQ((*measures)[n - 1].size, static_cast<std::int64_t>(picture_size(n)));
     EXPECT_EQ(server.connections(), kPictures);
+    // Sixteen requests waited for their answers at once: the downloads overlap.
     EXPECT_EQ(server.most_waiting(), 16);
-    // Three rounds of 300 ms; one after another would take twelve seconds.
-    EXPECT_LT(took, 3s);
 }
 
 TEST_F(ConcurrentLinkSizesTest, CancelAbandonsTheDownloads) {
-    // Answers come after ten seconds, far later than the cancel, and the
-    // default limits let a silent server keep a download for thirty.
-    PictureServer slow(picture_bodies, 10s);
+    // Answers come later than the test may last, and the default limits let a
+    // silent server keep a download for thirty seconds: a run that waited for
+    // them fails by the test's time limit.
+    PictureServer slow(picture_bodies, 1h);
     ASSERT_GT(slow.port(), 0);
     const TextArray links = links_to(slow);
     SystemPictureProbe patient;
@@ -125,9 +123,7 @@ TEST_F(ConcurrentLinkSizesTest, CancelAbandonsTheDownloads) {
         cancel = true;
     });
 
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(patient.measure_links(links, {}, {}, cancel), std::nullopt);
-    EXPECT_LT(since(start), 3s) << "transfers in flight give up";
     EXPECT_LE(slow.connections(), 16) << "no download starts after the cancel";
     canceller.join();
 

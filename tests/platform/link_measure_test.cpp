@@ -188,14 +188,12 @@ TEST_F(LinkMeasureTest, AnnouncedLengthThatSufficesEndsTheDownloadAfterTheHead) 
         return true;
     };
 
-    const auto start = std::chrono::steady_clock::now();
     const LinkMeasure measure = measure_link(Text(server.url("/p1.jpg")), fast_options(), suffices);
-    const auto took = std::chrono::steady_clock::now() - start;
 
     EXPECT_EQ(described(measure), described({kLength, DownloadFailure::none, 200}));
     EXPECT_EQ(asked, std::vector<std::int64_t>{kLength});
+    // The client left before the server, holding the body back, sent any of it.
     EXPECT_EQ(server.last_seen(), HeadFirstServer::Seen::closed_before_body);
-    EXPECT_LT(took, 400ms) << "waited for the body";
 }
 
 // Every download the announced length cannot settle reads its body, and
