@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -252,14 +253,10 @@ Text MainWindow::picked_picture_message() const {
     const std::vector<Text> srcs = local_srcs(edit_box_text(*code_box_));
     const LocalNames names(picture_path_);
     std::size_t found = 0;
+    // Found as smart mode will find it: a candidate whose size it can measure.
     for (const Text& src : srcs) {
-        for (const Text& candidate : names.candidates(src)) {
-            const QFileInfo file(to_qstring(candidate));
-            if (file.isFile() && file.size() > 0) {
-                ++found;
-                break;
-            }
-        }
+        const std::vector<Text> candidates = names.candidates(src);
+        found += std::any_of(candidates.begin(), candidates.end(), [](const Text& file) { return file_size(file) > 0; });
     }
     return found < srcs.size() ? message_pictures_partly_found(found, srcs.size()) : message_picture_path_found();
 }
