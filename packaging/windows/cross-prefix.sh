@@ -4,8 +4,8 @@
 #   WINTC, when given: a prefix.tar.gz, a folder holding prefix.tar.gz or
 #     prefix/ (what toolchain.sh leaves), or a prefix folder itself;
 #   ../shared/wintc/prefix.tar.gz beside the checkout;
-#   WIN_DIR/toolchain/, built here by toolchain.sh the first time (about 22
-#     minutes on two cores) and kept.
+#   WIN_DIR/toolchain/, built here by toolchain.sh the first time (about 25
+#     minutes on two idle cores) and kept.
 # A tarball is unpacked into WIN_DIR/prefix, again only when it changed; a
 # folder is linked there.
 # Usage: packaging/windows/cross-prefix.sh WIN_DIR [WINTC]
@@ -24,7 +24,7 @@ if [ -z "$wintc" ]; then
         # prefix.tar.gz is the script's last step: without it the prefix is unfinished.
         if [ ! -f "$wintc/prefix.tar.gz" ]; then
             echo "No cross prefix given (WINTC=) and none in ../shared/wintc: building one with"
-            echo "packaging/windows/toolchain.sh into $wintc (about 22 minutes on two cores)."
+            echo "packaging/windows/toolchain.sh into $wintc (about 25 minutes on two idle cores)."
             "$here/toolchain.sh" "$wintc"
         fi
     fi

@@ -14,7 +14,7 @@
 # Stages, all by default and in this order: packages sources qt icu nghttp2
 # curl helpers check pack. JOBS (default: the number of cores) builds in
 # parallel; NICE (default 10) is the niceness of the compiling steps.
-# About 22 minutes on two idle cores. Needs root for the missing Debian
+# About 25 minutes on two idle cores. Needs root for the missing Debian
 # packages and, when apt's sources have none, for adding deb-src lines.
 set -euo pipefail
 [ $# -ge 1 ] || { sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//' >&2; exit 2; }
