@@ -11,11 +11,13 @@
 #   - the preview writes yl.html (GB18030) into the program's folder and hands
 #     it to the browser;
 #   - Esc closes the window and the program ends.
-#   Then kelvane_probe.exe: one download through http_get alone, and the
-#   program's folder and cache folder as the platform code finds them.
-#   Wine's Schannel does not verify certificates, so the verification against
-#   the Windows certificate store shows on Windows only; here the https path
-#   (libcurl with Schannel) is what is checked.
+#   Then kelvane_probe.exe: one download through http_get alone, the shipped
+#   libcurl's build (Schannel, HTTP/2), and the program's folder and cache
+#   folder as the platform code finds them.
+#   Wine's Schannel does not verify certificates, and libcurl offers no ALPN
+#   under wine, so the verification against the Windows certificate store and
+#   HTTP/2 show on Windows only; here the https path (libcurl with Schannel,
+#   HTTP/1.1) is what is checked.
 # --tests: runs the cross-compiled text and engine test programs (make
 #   windows-test builds them) on wine's Windows runtime: UTF-16 wchar_t, the
 #   MinGW C++ library, ICU's Windows build; each must pass every test.
@@ -299,6 +301,16 @@ run_probe_checks() {
         pass "https: http_get downloaded 150000 bytes through libcurl's Schannel"
     else
         fail "https: http_get gave '$size' bytes, not 150000"
+    fi
+
+    # What the shipped libcurl-4.dll is: Schannel and HTTP/2. libcurl offers
+    # no ALPN when it runs under wine, so HTTP/2 itself shows on Windows only.
+    local version
+    version=$(probe curl) || true
+    if grep -q 'Schannel' <<<"$version" && grep -q 'nghttp2/' <<<"$version" && grep -qx 'http2 yes' <<<"$version"; then
+        pass "libcurl: $(head -n 1 <<<"$version"), HTTP/2 built in"
+    else
+        fail "libcurl lacks Schannel or HTTP/2: '$version'"
     fi
 
     local folders want_run want_cache

@@ -5,12 +5,15 @@
 //                           size of the body; 0 when nothing arrived
 //   kelvane_probe folders   prints run_directory() and user_cache_directory(),
 //                           one a line, in UTF-8
+//   kelvane_probe curl      prints curl_version() and whether the libcurl
+//                           in use can speak HTTP/2
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
 
 #include <QCoreApplication>
+#include <curl/curl.h>
 
 #include "platform/files.h"
 #include "platform/http_get.h"
@@ -32,6 +35,11 @@ int main(int argc, char** argv) {
                     kelvane::text_to_utf8(kelvane::user_cache_directory()).c_str());
         return 0;
     }
-    std::fprintf(stderr, "usage: kelvane_probe get URL | kelvane_probe folders\n");
+    if (command == "curl" && argc == 2) {
+        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+        std::printf("%s\nhttp2 %s\n", curl_version(), (info->features & CURL_VERSION_HTTP2) ? "yes" : "no");
+        return 0;
+    }
+    std::fprintf(stderr, "usage: kelvane_probe get URL | kelvane_probe folders | kelvane_probe curl\n");
     return 2;
 }
