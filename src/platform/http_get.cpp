@@ -16,9 +16,6 @@ namespace {
 // Memory set aside up front from an announced length; larger bodies grow.
 constexpr std::int64_t kMaxReserve = 64 * 1024 * 1024;
 
-using CurlUrl = curl::Url;
-using CurlString = curl::String;
-
 bool is_outer_blank(unsigned char c) { return c <= 0x20; }
 
 bool needs_escape(unsigned char c) { return c <= 0x20 || c >= 0x7F; }
@@ -71,20 +68,20 @@ std::string request_url(const Text& link) {
     const std::string_view trimmed = trim_blanks(without_fragment);
     if (trimmed.empty()) return {};
 
-    const CurlUrl url(curl_url());
+    const curl::Url url(curl_url());
     if (!url) return {};
     const std::string escaped = escape_link(trimmed);
     if (curl_url_set(url.get(), CURLUPART_URL, escaped.c_str(), 0) != CURLUE_OK) return {};
 
     char* scheme_out = nullptr;
     if (curl_url_get(url.get(), CURLUPART_SCHEME, &scheme_out, 0) != CURLUE_OK) return {};
-    const CurlString scheme(scheme_out);
+    const curl::String scheme(scheme_out);
     const std::string_view scheme_view(scheme.get());
     if (scheme_view != "http" && scheme_view != "https") return {};
 
     char* full_out = nullptr;
     if (curl_url_get(url.get(), CURLUPART_URL, &full_out, 0) != CURLUE_OK) return {};
-    const CurlString full(full_out);
+    const curl::String full(full_out);
     return std::string(full.get());
 }
 
