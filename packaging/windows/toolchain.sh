@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the MinGW-w64 cross prefix the Windows build links against, from
 # Debian bookworm's own source packages (apt-get source, Debian's patches
-# applied): qtbase 6.4.2 (Core, Gui, Widgets, shared), ICU 72, nghttp2 1.52
-# (the library alone) and libcurl 7.88 with Schannel and HTTP/2.
+# applied): qtbase 6.4.2 (Core, Gui, Widgets, shared), the WebP plugin of
+# qtimageformats 6.4.2 (its bundled libwebp), ICU 72, nghttp2 1.52 (the
+# library alone) and libcurl 7.88 with Schannel and HTTP/2.
 #
 # Usage: packaging/windows/toolchain.sh OUT [stage ...]
 #   OUT/prefix/        the prefix: lib/cmake/Qt6/qt.toolchain.cmake is the
@@ -11,9 +12,12 @@
 #   OUT/prefix.tar.gz  the same, packed (what `make windows WINTC=` takes)
 #   OUT/logs/          one log per stage and times.txt
 #   OUT/work/          sources and build trees, removed at the end (KEEP_WORK=1 keeps them)
-# Stages, all by default and in this order: packages sources qt icu nghttp2
-# curl helpers check pack. JOBS (default: the number of cores) builds in
-# parallel; NICE (default 10) is the niceness of the compiling steps.
+# Stages, all by default and in this order: packages sources qt imageformats
+# icu nghttp2 curl helpers check pack. imageformats builds on qt's prefix: to
+# add the WebP plugin to a prefix built before it had the stage, run
+# `toolchain.sh OUT sources imageformats helpers pack`. JOBS (default: the
+# number of cores) builds in parallel; NICE (default 10) is the niceness of
+# the compiling steps.
 # About 25 minutes on two idle cores. Needs root for the missing Debian
 # packages and, when apt's sources have none, for adding deb-src lines.
 set -euo pipefail
@@ -52,7 +56,8 @@ stage() {
 }
 
 # The source packages and the upstream folder each unpacks to.
-declare -A source_dirs=([qt6-base]=qt6-base-6.4.2+dfsg [icu]=icu-72.1 [nghttp2]=nghttp2-1.52.0 [curl]=curl-7.88.1)
+declare -A source_dirs=([qt6-base]=qt6-base-6.4.2+dfsg [qt6-imageformats]=qt6-imageformats-6.4.2
+                        [icu]=icu-72.1 [nghttp2]=nghttp2-1.52.0 [curl]=curl-7.88.1)
 
 st_packages() {
     "$here/../../scripts/ensure-packages.sh" "$here/packages.txt"
@@ -147,6 +152,21 @@ st_qt() {
     grep -q 'CMAKE_CURRENT_LIST_DIR}/../mingw-w64-x86_64.cmake' "$prefix/lib/cmake/Qt6/qt.toolchain.cmake"
 }
 
+# The WebP plugin, with the libwebp bundled in qtimageformats: picture spaces
+# serve WebP, and smart mode pairs those uploads by what they show.
+st_imageformats() {
+    rm -rf "$bld/imageformats"
+    cmake -S "$src/${source_dirs[qt6-imageformats]}" -B "$bld/imageformats" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/Qt6/qt.toolchain.cmake" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$prefix" \
+        -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DFEATURE_webp=ON -DFEATURE_system_webp=OFF -DFEATURE_tiff=OFF -DFEATURE_mng=OFF -DFEATURE_jasper=OFF
+    "${nice_cmd[@]}" cmake --build "$bld/imageformats" --parallel "$jobs"
+    # icns, tga and wbmp come along; wintc-deploy.sh ships webp alone.
+    cmake --install "$bld/imageformats"
+    test -f "$prefix/plugins/imageformats/qwebp.dll"
+}
+
 st_icu() {
     local icu=$src/${source_dirs[icu]}/source
     # The cross build runs the data tools of a native build of the same version.
@@ -206,7 +226,8 @@ search=("$prefix/bin" "$(dirname "$($host-g++-posix -print-libgcc-file-name)")" 
 mkdir -p "$dist"
 cp -f "$exe" "$dist/"
 for plugin in platforms/qwindows.dll styles/qwindowsvistastyle.dll \
-              imageformats/qjpeg.dll imageformats/qgif.dll imageformats/qico.dll; do
+              imageformats/qjpeg.dll imageformats/qgif.dll imageformats/qico.dll \
+              imageformats/qwebp.dll; do
     if [ -f "$prefix/plugins/$plugin" ]; then
         mkdir -p "$dist/$(dirname "$plugin")"
         cp -f "$prefix/plugins/$plugin" "$dist/$plugin"
@@ -234,10 +255,11 @@ EOF
     chmod 755 "$prefix/bin/wintc-deploy.sh"
 }
 
-# What the Windows build relies on is there: the platform plugin, ICU's data
-# and libcurl built with HTTP/2 (it imports nghttp2) on Schannel (secur32 is SSPI's).
+# What the Windows build relies on is there: the platform plugin, the WebP
+# plugin, ICU's data and libcurl built with HTTP/2 (it imports nghttp2) on Schannel (secur32 is SSPI's).
 st_check() {
     test -f "$prefix/plugins/platforms/qwindows.dll"
+    test -f "$prefix/plugins/imageformats/qwebp.dll"
     test -f "$prefix/lib/cmake/Qt6/qt.toolchain.cmake"
     ls "$prefix"/bin/icudt72.dll "$prefix"/bin/icuuc72.dll "$prefix"/bin/icuin72.dll
     local imports
@@ -256,7 +278,7 @@ st_pack() {
     if [ "${KEEP_WORK:-0}" != 1 ]; then rm -rf "$work"; fi
 }
 
-stages=${*:-packages sources qt icu nghttp2 curl helpers check pack}
+stages=${*:-packages sources qt imageformats icu nghttp2 curl helpers check pack}
 [ $# -gt 0 ] || rm -f "$logs/times.txt"
 started=$SECONDS
 for name in $stages; do stage "$name"; done
