@@ -7,13 +7,16 @@
 #   - the window titled "Kelvane" appears;
 #   - sequence mode on a small slice page puts the replaced code on the clipboard;
 #   - smart mode, with a picture picked in the file dialog from a folder named
-#     in Chinese and the links on an https server on 127.0.0.1, pairs them by size;
+#     in Chinese and the links on an https server on 127.0.0.1, pairs them by
+#     size, and a slice whose upload is its WebP re-encoding by content;
 #   - the preview writes yl.html (GB18030) into the program's folder and hands
 #     it to the browser;
 #   - Esc closes the window and the program ends.
 #   Then kelvane_probe.exe: one download through http_get alone, the shipped
-#   libcurl's build (Schannel, HTTP/2), and the program's folder and cache
-#   folder as the platform code finds them.
+#   libcurl's build (Schannel, HTTP/2), the program's folder and cache
+#   folder as the platform code finds them, and one slice in every picture
+#   format smart mode reads (JPEG, PNG, GIF, BMP, WebP) decoded with the
+#   image plugins dist/ ships.
 #   Wine's Schannel does not verify certificates, and libcurl offers no ALPN
 #   under wine, so the verification against the Windows certificate store and
 #   HTTP/2 show on Windows only; here the https path (libcurl with Schannel,
@@ -140,6 +143,38 @@ server.serve_forever()
 # serve FILE NAME: FILE's bytes as the body of https://127.0.0.1:port/NAME
 serve() { cp "$1" "$tls/$2"; }
 
+# ---- Pictures ----------------------------------------------------------------
+
+# make_slice_pictures FOLDER: one slice of a page, 750 x 300 (a gradient with
+# shapes), as FOLDER/slice.jpg, .png, .gif, .bmp and .webp: the same picture
+# in other bytes, as a picture space re-encodes an upload (cwebp for WebP).
+make_slice_pictures() {
+    mkdir -p "$1"
+    python3 -c '
+import sys
+w, h = 750, 300
+out = bytearray(b"P6\n%d %d\n255\n" % (w, h))
+for y in range(h):
+    for x in range(w):
+        r, g, b = 40 + x * 180 // w, 90 + y * 120 // h, 200 - x * 120 // w
+        if 60 <= x < 260 and 50 <= y < 170: r, g, b = 230, 60, 40
+        if (x - 520) ** 2 + (y - 150) ** 2 < 90 ** 2: r, g, b = 250, 210, 30
+        if 300 <= x < 700 and 230 <= y < 260 and x // 25 % 2 == 0: r, g, b = 20, 20, 20
+        out += bytes((r, g, b))
+sys.stdout.buffer.write(out)' >"$1/slice.ppm"
+    (
+        cd "$1"
+        pnmtojpeg --quality=90 slice.ppm >slice.jpg
+        pnmtopng slice.ppm >slice.png
+        pnmquant 256 slice.ppm | pamtogif >slice.gif
+        ppmtobmp slice.ppm >slice.bmp
+        cwebp -quiet -q 80 slice.ppm -o slice.webp
+    ) 2>"$1/convert.log"
+    local format
+    for format in jpg png gif bmp webp; do [ -s "$1/slice.$format" ] || return 1; done
+}
+slices=$work/slices
+
 # ---- The program, driven like a user ---------------------------------------
 
 # click_at WINDOW X Y [click options and button, default 1]: X Y inside the window.
@@ -172,6 +207,10 @@ run_program_check() {
     head -c 47000 /dev/urandom >"$pictures/page_02.jpg"
     serve "$pictures/page_01.jpg" up-a.jpg
     serve "$pictures/page_02.jpg" up-b.jpg
+    # A slice the picture space re-encoded as WebP, served under a name as
+    # shop pages link them: other bytes, the same picture.
+    cp "$slices/slice.jpg" "$pictures/page_03.jpg"
+    serve "$slices/slice.webp" up-c.jpg_.webp
 
     # Windows opens .html files with the default browser; the fresh prefix has
     # no such association. The "browser" records what it was asked to open.
@@ -225,8 +264,9 @@ EOF
     fi
 
     # Smart mode: pick page_01.jpg in the file dialog (its file name box has
-    # the focus), then the links in the other order; sizes pair them.
-    paste_into $code_box $'<p>按智能</p>\n<img src="images/page_01.jpg">\n<img src="images/page_02.jpg">'
+    # the focus), then the links in another order; sizes pair the first two,
+    # the content of the pictures the WebP upload.
+    paste_into $code_box $'<p>按智能</p>\n<img src="images/page_01.jpg">\n<img src="images/page_02.jpg">\n<img src="images/page_03.jpg">'
     click_at "$window" $smart_radio
     click_at "$window" $choose_button
     local dialog=""
@@ -238,11 +278,12 @@ EOF
         xdotool key Return
         dialog_gone() { [ -z "$(windows_titled kelvane)" ]; }
         wait_for 10 dialog_gone || fail "smart mode: the file dialog stayed open"
-        paste_into $links_box "https://127.0.0.1:$tls_port/up-b.jpg"$'\n'"https://127.0.0.1:$tls_port/up-a.jpg"
+        local link=https://127.0.0.1:$tls_port
+        paste_into $links_box "$link/up-b.jpg"$'\n'"$link/up-c.jpg_.webp"$'\n'"$link/up-a.jpg"
         click_at "$window" $replace_button
-        want=$'<p>按智能</p>\n'"<img src=\"https://127.0.0.1:$tls_port/up-a.jpg\">"$'\n'"<img src=\"https://127.0.0.1:$tls_port/up-b.jpg\">"
+        want=$'<p>按智能</p>\n'"<img src=\"$link/up-a.jpg\">"$'\n'"<img src=\"$link/up-b.jpg\">"$'\n'"<img src=\"$link/up-c.jpg_.webp\">"
         if wait_for 30 clipboard_is_want; then
-            pass "smart mode read the pictures, downloaded the links over https and paired them by size"
+            pass "smart mode downloaded the links over https, paired two by size and the WebP upload by content"
         else
             fail "smart mode: the clipboard holds something else"
             diff <(printf '%s\n' "$want") <(clipboard; echo) || true
@@ -325,6 +366,30 @@ run_probe_checks() {
     fi
 }
 
+# The slice in every format smart mode reads, decoded by the probe with the
+# image plugins of dist/ alone: each gives the slice's size and a print as
+# close to the JPEG's as a re-encoded upload's (pairing takes below 4.0).
+run_picture_format_check() {
+    local formats=(jpg png gif bmp webp) files=() format lines
+    for format in "${formats[@]}"; do files+=("$(winepath -w "$slices/slice.$format")"); done
+    # Qt looks for plugins beside the exe (wine passes no QT_* variable on).
+    local beside=$work/probe
+    mkdir -p "$beside"
+    cp "$win_dir/packaging/windows/kelvane_probe.exe" "$beside/"
+    ln -sfn "$dist/imageformats" "$beside/imageformats"
+    lines=$(WINEPATH=$(winepath -w "$dist") wine "$beside/kelvane_probe.exe" print "${files[@]}" | tr -d '\r') || true
+    local i=0 line failed=""
+    while read -r line; do
+        awk '$1 == "750x300" && $2 < 4.0 { ok = 1 } END { exit !ok }' <<<"$line" || failed+=" ${formats[$i]} ($line)"
+        i=$((i + 1))
+    done <<<"$lines"
+    if [ $i -eq ${#formats[@]} ] && [ -z "$failed" ]; then
+        pass "pictures: ${formats[*]} decode with dist/'s plugins, prints within $(awk '{ print $2 }' <<<"$lines" | sort -n | tail -n 1) of the JPEG's"
+    else
+        fail "pictures: not decoded as the slice:${failed:- $lines}"
+    fi
+}
+
 # ---- The test programs -------------------------------------------------------
 
 # Each program with the DLLs of the cross prefix and of the MinGW runtime on
@@ -396,12 +461,14 @@ run_installer_check() {
 }
 
 if [ $check_program = 1 ]; then
+    make_slice_pictures "$slices" || fail "could not make the slice pictures (see $slices/convert.log)"
     if start_https_server; then
         run_program_check
         run_probe_checks
     else
         fail "could not start the https server (see $tls)"
     fi
+    run_picture_format_check
 fi
 [ $check_tests = 0 ] || run_test_programs
 [ $check_installer = 0 ] || run_installer_check

@@ -7,9 +7,15 @@
 //                           one a line, in UTF-8
 //   kelvane_probe curl      prints curl_version() and whether the libcurl
 //                           in use can speak HTTP/2
+//   kelvane_probe print FIRST FILE...
+//                           decodes each picture file as smart mode does and
+//                           prints, one a line, its pixel size and the
+//                           distance of its print from FIRST's ("-" when
+//                           FIRST does not decode), or "none" when it does not
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include <QCoreApplication>
@@ -17,6 +23,7 @@
 
 #include "platform/files.h"
 #include "platform/http_get.h"
+#include "platform/picture_print_qt.h"
 #include "text/encoding.h"
 
 int main(int argc, char** argv) {
@@ -40,6 +47,22 @@ int main(int argc, char** argv) {
         std::printf("%s\nhttp2 %s\n", curl_version(), (info->features & CURL_VERSION_HTTP2) ? "yes" : "no");
         return 0;
     }
-    std::fprintf(stderr, "usage: kelvane_probe get URL | kelvane_probe folders | kelvane_probe curl\n");
+    if (command == "print" && argc >= 3) {
+        const std::optional<kelvane::PicturePrint> first = kelvane::print_of_file(kelvane::text_from_utf8(argv[2]));
+        for (int i = 2; i < argc; ++i) {
+            const std::optional<kelvane::PicturePrint> print = kelvane::print_of_file(kelvane::text_from_utf8(argv[i]));
+            if (!print) {
+                std::printf("none\n");
+            } else if (first) {
+                std::printf("%dx%d %.1f\n", print->width, print->height, kelvane::print_distance(*print, *first));
+            } else {
+                std::printf("%dx%d -\n", print->width, print->height);
+            }
+        }
+        return 0;
+    }
+    std::fprintf(stderr,
+                 "usage: kelvane_probe get URL | kelvane_probe folders | kelvane_probe curl"
+                 " | kelvane_probe print FIRST FILE...\n");
     return 2;
 }
