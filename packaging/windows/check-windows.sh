@@ -27,7 +27,8 @@
 # --installer: installs kelvane-*-win64-setup.exe (from `make package-windows`)
 #   silently for the current user and for all users, compares the installed
 #   files with dist/, checks the Start-menu entry and the uninstall entry, and
-#   uninstalls silently.
+#   uninstalls silently; then, in both modes, a silent install into a folder
+#   chosen with /D= whose name holds Chinese and a space.
 # Usage: packaging/windows/check-windows.sh [--program] [--tests] [--installer] [build folder]
 #   (no option: --program; the build folder defaults to build-win)
 set -euo pipefail
@@ -460,6 +461,57 @@ run_installer_check() {
     done
 }
 
+# A silent install into a folder chosen with /D=, whose name holds Chinese
+# and a space: in both modes as NSIS documents it, last and unquoted (wine
+# joins its arguments with spaces and quotes one that holds a space), and
+# once quoted, as shells pass an argument with a space.
+run_installer_folder_check() {
+    local setup case mode form folder default key
+    setup=$(find "$win_dir" -maxdepth 1 -name 'kelvane-*-win64-setup.exe' | sort | tail -n 1)
+    [ -n "$setup" ] || return  # run_installer_check said so
+    folder="$WINEPREFIX/drive_c/软件/Kelvane 工具"
+    local option='/D=C:\软件\Kelvane 工具'
+    for case in CurrentUser:unquoted AllUsers:unquoted CurrentUser:quoted; do
+        mode=${case%:*}
+        if [ "${case#*:}" = unquoted ]; then form=$option; else form="\"$option\""; fi
+        if [ $mode = CurrentUser ]; then
+            default="$(win_folder LOCALAPPDATA)/Programs/Kelvane"
+            key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvane'
+        else
+            default="$(win_folder ProgramW6432)/Kelvane"
+            key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kelvane'
+        fi
+        if [ "$form" = "$option" ]; then
+            wine "$setup" /S /$mode "${option% *}" "${option##* }"
+        else
+            wine "$setup" /S /$mode "$option"
+        fi >"$work/setup-$mode-folder.log" 2>&1 || true
+        if [ ! -f "$folder/kelvane.exe" ]; then
+            fail "/S /$mode $form installed no kelvane.exe there" \
+                "$([ -e "$default" ] && echo "(it went to $default)")"
+            if [ -f "$default/uninstall.exe" ]; then
+                wine "$default/uninstall.exe" /S >/dev/null 2>&1 || true
+                default_gone() { [ ! -e "$default" ]; }
+                wait_for 30 default_gone || true
+            fi
+            continue
+        fi
+        if diff -r -x uninstall.exe "$dist" "$folder" >"$work/installed-$mode-folder.diff" && [ ! -e "$default" ]; then
+            pass "/S /$mode $form installed exactly dist/ there, nothing in $default"
+        else
+            fail "/S /$mode $form: the chosen folder differs from dist/ or $default exists (see $work/installed-$mode-folder.diff)"
+        fi
+        wine "$folder/uninstall.exe" /S >"$work/uninstall-$mode-folder.log" 2>&1 || true
+        folder_gone() { [ ! -e "$folder" ]; }
+        if wait_for 30 folder_gone && ! wine reg query "$key" >/dev/null 2>&1; then
+            pass "/$mode $form: uninstall.exe /S removed the chosen folder and the uninstall entry"
+        else
+            fail "/$mode $form: uninstall left something behind: $(ls -A "$folder" 2>/dev/null | tr '\n' ' ')"
+        fi
+    done
+    rm -rf "$WINEPREFIX/drive_c/软件"
+}
+
 if [ $check_program = 1 ]; then
     make_slice_pictures "$slices" || fail "could not make the slice pictures (see $slices/convert.log)"
     if start_https_server; then
@@ -472,6 +524,7 @@ if [ $check_program = 1 ]; then
 fi
 [ $check_tests = 0 ] || run_test_programs
 [ $check_installer = 0 ] || run_installer_check
+[ $check_installer = 0 ] || run_installer_folder_check
 echo "windows check took $(($(date +%s) - started)) s"
 if [ "$failures" -ne 0 ]; then
     if [ -f "$work/kelvane.log" ]; then
