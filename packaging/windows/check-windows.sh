@@ -28,7 +28,8 @@
 #   silently for the current user and for all users, compares the installed
 #   files with dist/, checks the Start-menu entry and the uninstall entry, and
 #   uninstalls silently; then, in both modes, a silent install into a folder
-#   chosen with /D= whose name holds Chinese and a space.
+#   chosen with /D= whose name holds Chinese and a space (once more with the
+#   option quoted).
 # Usage: packaging/windows/check-windows.sh [--program] [--tests] [--installer] [build folder]
 #   (no option: --program; the build folder defaults to build-win)
 set -euo pipefail
