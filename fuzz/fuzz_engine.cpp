@@ -295,7 +295,9 @@ void check_smart(const ReplaceRequest& request, const ReplaceResult& result) {
         return;
     }
     FUZZ_CHECK(result.outcome == ReplaceResult::Outcome::replaced);
-    FUZZ_CHECK((by_number > 0) == result.message.bytes().starts_with(text_from_utf8("注意：").bytes()));
+    // The warning comes with a code that changed; with no picture paired the message says that alone.
+    const bool paired = result.pictures_without_link() < result.pictures.size();
+    FUZZ_CHECK((by_number > 0 && paired) == result.message.bytes().starts_with(text_from_utf8("注意：").bytes()));
     FUZZ_CHECK(result.code.bytes() == rebuilt(request.code.bytes(), tags, values));
     std::string link_box;
     std::size_t taken = 0;
