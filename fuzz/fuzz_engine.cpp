@@ -27,6 +27,7 @@
 #include "engine/slice_code.h"
 #include "fuzz_input.h"
 #include "text/ascii.h"
+#include "text/encoding.h"
 #include "text/scanning.h"
 #include "text/text_ops.h"
 
@@ -142,7 +143,9 @@ std::string rebuilt(std::string_view code, const std::vector<PictureRef>& tags,
 
 // What the reader promises of every reference: in order, apart, its value
 // where it stands; the kinds other than img srcs name local files only, with
-// no white space around them; the img srcs alone are the img_src references.
+// no white space around them; the img srcs alone are the img_src references;
+// the references of every kind with the picture links among them are a
+// superset kept in the same order.
 void check_refs(const Text& code, const std::vector<PictureRef>& refs) {
     std::size_t after = 0;
     std::vector<PictureRef> img_srcs;
@@ -156,8 +159,19 @@ void check_refs(const Text& code, const std::vector<PictureRef>& refs) {
         }
         const std::string_view value = ref.value.bytes();
         FUZZ_CHECK(!is_ascii_space(value.front()) && !is_ascii_space(value.back()));
-        FUZZ_CHECK(value.front() != '#' && !is_url(value));
+        FUZZ_CHECK(is_local_target(ref.target));
     }
+    const std::vector<PictureRef> all = find_all_picture_refs(code);
+    std::size_t k = 0;
+    for (const PictureRef& ref : all) {
+        if (k < refs.size() && refs[k].begin == ref.begin) {
+            FUZZ_CHECK(refs[k].end == ref.end && refs[k].kind == ref.kind);
+            ++k;
+        } else {
+            FUZZ_CHECK(ref.kind != PictureRefKind::img_src && is_picture_link(ref.target.bytes()));
+        }
+    }
+    FUZZ_CHECK(k == refs.size());
     const std::vector<PictureRef> srcs = find_img_srcs(code);
     FUZZ_CHECK(srcs.size() == img_srcs.size());
     for (std::size_t i = 0; i < srcs.size() && i < img_srcs.size(); ++i) {
@@ -184,9 +198,9 @@ void check_sequence(const ReplaceRequest& request, const ReplaceResult& result) 
     std::vector<Text> distinct;
     std::vector<std::size_t> picture_of_tag;
     for (const PictureRef& tag : tags) {
-        const auto known = std::find(distinct.begin(), distinct.end(), tag.value);
+        const auto known = std::find(distinct.begin(), distinct.end(), tag.target);
         picture_of_tag.push_back(static_cast<std::size_t>(known - distinct.begin()));
-        if (known == distinct.end()) distinct.push_back(tag.value);
+        if (known == distinct.end()) distinct.push_back(tag.target);
     }
     const bool by_distinct = distinct.size() < tags.size() && lines.size() == distinct.size();
     const std::size_t pictures = by_distinct ? distinct.size() : tags.size();
@@ -218,32 +232,72 @@ void check_sequence(const ReplaceRequest& request, const ReplaceResult& result) 
     FUZZ_CHECK(result.message == message_sequence_done(result));
     FUZZ_CHECK(!result.picture_path_spent);
 
-    std::vector<Text> others;
+    std::vector<PictureRef> others;
     for (const PictureRef& ref : find_picture_refs(request.code)) {
-        if (ref.kind != PictureRefKind::img_src) others.push_back(ref.value);
+        if (ref.kind != PictureRefKind::img_src) others.push_back(ref);
     }
     std::size_t counted = 0;
     for (const PictureAccount& reference : result.references_left) {
         FUZZ_CHECK(!reference.link);
-        FUZZ_CHECK(std::count(others.begin(), others.end(), reference.src) ==
-                   static_cast<std::ptrdiff_t>(reference.occurrences));
+        // Named by its first reference's value; counting every reference of that target.
+        const auto first = std::find_if(others.begin(), others.end(),
+                                        [&](const PictureRef& ref) { return ref.value == reference.src; });
+        FUZZ_CHECK(first != others.end());
+        FUZZ_CHECK(std::count_if(others.begin(), others.end(), [&](const PictureRef& ref) {
+                       return ref.target == first->target;
+                   }) == static_cast<std::ptrdiff_t>(reference.occurrences));
         counted += reference.occurrences;
     }
     FUZZ_CHECK(counted == others.size());
 }
 
+// The references smart mode measures: those that name local files.
+std::vector<PictureRef> local_refs(const Text& code) {
+    std::vector<PictureRef> refs = find_all_picture_refs(code);
+    std::erase_if(refs, [](const PictureRef& ref) { return !is_local_target(ref.target); });
+    return refs;
+}
+
 // Smart mode: each picture's references, of any kind, all take its link or
 // all keep their value, and the link box holds exactly the lines no picture
-// took.
+// took. A picture is named by the value of its first reference; references
+// of another target join it only through the same own file. A file built
+// from a number is said in the message and measured for one picture only.
 void check_smart(const ReplaceRequest& request, const ReplaceResult& result) {
-    const std::vector<PictureRef> tags = find_picture_refs(request.code);
+    const std::vector<PictureRef> tags = local_refs(request.code);
+    const LocalNames names(request.picture_path);
     std::vector<std::optional<Text>> values;
+    std::size_t by_number = 0;
+    std::vector<Text> numbered_files;
+    for (const PictureAccount& picture : result.pictures) {
+        if (!picture.file_by_number) continue;
+        ++by_number;
+        FUZZ_CHECK(std::count(numbered_files.begin(), numbered_files.end(), picture.local_path) == 0);
+        numbered_files.push_back(picture.local_path);
+    }
     for (const PictureRef& tag : tags) {
-        const auto picture = std::find_if(result.pictures.begin(), result.pictures.end(),
-                                          [&tag](const PictureAccount& p) { return p.src == tag.value; });
+        const auto first = std::find_if(tags.begin(), tags.end(), [&](const PictureRef& t) { return t.target == tag.target; });
+        auto picture = std::find_if(result.pictures.begin(), result.pictures.end(),
+                                    [&](const PictureAccount& p) { return p.src == first->value; });
+        if (picture == result.pictures.end()) {
+            picture = std::find_if(result.pictures.begin(), result.pictures.end(), [&](const PictureAccount& p) {
+                return !p.file_by_number && p.local_path == names.own_file(tag.target);
+            });
+        }
         FUZZ_CHECK(picture != result.pictures.end());
         values.push_back(picture->link);
     }
+    if (result.outcome == ReplaceResult::Outcome::refused) {
+        // No local file found: nothing downloaded, nothing changed.
+        FUZZ_CHECK(result.link_accounts.empty());
+        FUZZ_CHECK(!result.clipboard);
+        FUZZ_CHECK(result.message == message_no_local_pictures(result));
+        return;
+    }
+    FUZZ_CHECK(result.outcome == ReplaceResult::Outcome::replaced);
+    // The warning comes with a code that changed; with no picture paired the message says that alone.
+    const bool paired = result.pictures_without_link() < result.pictures.size();
+    FUZZ_CHECK((by_number > 0 && paired) == result.message.bytes().starts_with(text_from_utf8("注意：").bytes()));
     FUZZ_CHECK(result.code.bytes() == rebuilt(request.code.bytes(), tags, values));
     std::string link_box;
     std::size_t taken = 0;
@@ -262,9 +316,13 @@ void check_smart(const ReplaceRequest& request, const ReplaceResult& result) {
     }
     FUZZ_CHECK(taken == result.pictures.size() - result.pictures_without_link());
     FUZZ_CHECK(result.links.bytes() == link_box);
-    FUZZ_CHECK(result.clipboard == result.code);
-    FUZZ_CHECK(result.message == message_done(result));
-    FUZZ_CHECK(result.picture_path_spent);
+    if (taken > 0) {
+        FUZZ_CHECK(result.clipboard == result.code);
+    } else {
+        FUZZ_CHECK(!result.clipboard && result.code == request.code);
+    }
+    FUZZ_CHECK(result.message == message_smart_done(result));
+    FUZZ_CHECK(!result.picture_path_spent);
     FUZZ_CHECK(result.references_left.empty());
 }
 
@@ -310,17 +368,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     std::vector<Text> distinct;
-    for (const PictureRef& tag : refs) {
-        if (std::find(distinct.begin(), distinct.end(), tag.value) == distinct.end()) distinct.push_back(tag.value);
+    for (const PictureRef& tag : local_refs(request.code)) {
+        if (std::find(distinct.begin(), distinct.end(), tag.target) == distinct.end()) distinct.push_back(tag.target);
     }
     check_progress(progress, static_cast<std::int32_t>(distinct.size()), sizes.download_progress);
+    if (result.outcome == ReplaceResult::Outcome::refused) {
+        FUZZ_CHECK(sizes.download_progress.empty());
+        check_smart(request, result);
+        return 0;
+    }
     if (stop_downloads) {
         // A cancelled run changes nothing.
         FUZZ_CHECK(result.outcome == ReplaceResult::Outcome::cancelled);
         FUZZ_CHECK(!result.clipboard);
         return 0;
     }
-    FUZZ_CHECK(result.outcome == ReplaceResult::Outcome::replaced);
     check_smart(request, result);
     return 0;
 }

@@ -10,7 +10,7 @@ std::vector<PictureAccount> distinct_pictures(const std::vector<PictureRef>& tag
     std::map<std::string, std::size_t> index;
     picture_of_tag.clear();
     for (const PictureRef& tag : tags) {
-        const auto [it, added] = index.try_emplace(tag.value.bytes(), pictures.size());
+        const auto [it, added] = index.try_emplace(tag.target.bytes(), pictures.size());
         if (added) {
             pictures.push_back({.src = tag.value});
         } else {

@@ -1,8 +1,124 @@
 #include "engine/html_attributes.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string>
+
 #include "text/ascii.h"
+#include "text/encoding.h"
 
 namespace kelvane {
+namespace {
+
+struct NamedReference {
+    std::string_view name;
+    char32_t character;
+    bool legacy;  // also read without its ";", as browsers do
+};
+
+// The references editors and slicing tools write into attribute values.
+constexpr std::array<NamedReference, 22> kNamedReferences = {{
+    {"amp", U'&', true},       {"lt", U'<', true},        {"gt", U'>', true},        {"quot", U'"', true},
+    {"apos", U'\'', false},    {"nbsp", U'\u00A0', true}, {"copy", U'\u00A9', true}, {"reg", U'\u00AE', true},
+    {"middot", U'\u00B7', true}, {"times", U'\u00D7', true}, {"yen", U'\u00A5', true},  {"deg", U'\u00B0', true},
+    {"ndash", U'\u2013', false}, {"mdash", U'\u2014', false}, {"lsquo", U'\u2018', false}, {"rsquo", U'\u2019', false},
+    {"ldquo", U'\u201C', false}, {"rdquo", U'\u201D', false}, {"hellip", U'\u2026', false}, {"bull", U'\u2022', false},
+    {"num", U'#', false},      {"percnt", U'%', false},
+}};
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool is_ascii_alnum(char c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
+
+void append_character(std::string& out, char32_t c) {
+    // Nothing a browser would request: NUL, surrogates and beyond Unicode
+    // become U+FFFD.
+    if (c == 0 || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
+    std::string utf8;
+    if (c < 0x80) {
+        utf8 += static_cast<char>(c);
+    } else if (c < 0x800) {
+        utf8 += static_cast<char>(0xC0 | (c >> 6));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        utf8 += static_cast<char>(0xE0 | (c >> 12));
+        utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        utf8 += static_cast<char>(0xF0 | (c >> 18));
+        utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    out += text_from_utf8(utf8).bytes();
+}
+
+// Reads the numeric reference whose "#" stands at `at`; gives the offset
+// past it, or `at` when there is none.
+std::size_t read_numeric(std::string_view value, std::size_t at, std::string& out) {
+    std::size_t i = at + 1;
+    const bool hex = i < value.size() && (value[i] == 'x' || value[i] == 'X');
+    if (hex) ++i;
+    const std::size_t digits_begin = i;
+    std::uint32_t code = 0;
+    for (; i < value.size(); ++i) {
+        const char c = ascii_lower(value[i]);
+        std::uint32_t digit = 0;
+        if (is_ascii_digit(c)) {
+            digit = static_cast<std::uint32_t>(c - '0');
+        } else if (hex && c >= 'a' && c <= 'f') {
+            digit = static_cast<std::uint32_t>(c - 'a' + 10);
+        } else {
+            break;
+        }
+        code = std::min<std::uint32_t>(code * (hex ? 16 : 10) + digit, 0x110000);
+    }
+    if (i == digits_begin) return at;
+    append_character(out, static_cast<char32_t>(code));
+    return i < value.size() && value[i] == ';' ? i + 1 : i;
+}
+
+// Reads the named reference whose name begins at `at`; gives the offset past
+// it, or `at` when there is none.
+std::size_t read_named(std::string_view value, std::size_t at, std::string& out) {
+    for (const NamedReference& reference : kNamedReferences) {
+        if (!value.substr(at).starts_with(reference.name)) continue;
+        const std::size_t end = at + reference.name.size();
+        if (end < value.size() && value[end] == ';') {
+            append_character(out, reference.character);
+            return end + 1;
+        }
+        // Without its ";" in an attribute, only when no letter, digit or "=" follows.
+        if (reference.legacy && (end == value.size() || (!is_ascii_alnum(value[end]) && value[end] != '='))) {
+            append_character(out, reference.character);
+            return end;
+        }
+    }
+    return at;
+}
+
+}  // namespace
+
+Text decode_character_references(std::string_view value) {
+    if (value.find('&') == std::string_view::npos) return Text(value);
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size();) {
+        // "&" is never a byte of a double-byte character.
+        if (value[i] != '&' || i + 1 == value.size()) {
+            out += value[i++];
+            continue;
+        }
+        const std::size_t end = value[i + 1] == '#' ? read_numeric(value, i + 1, out) : read_named(value, i + 1, out);
+        if (end == i + 1) {
+            out += value[i++];
+        } else {
+            i = end;
+        }
+    }
+    return Text(std::move(out));
+}
 
 const HtmlAttribute* StartTag::find(std::string_view lower_name) const {
     for (const HtmlAttribute& attribute : attributes) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/text.h"
+
 namespace kelvane {
 
 struct HtmlAttribute {
@@ -29,5 +31,10 @@ struct StartTag {
 // Reads the attributes of the start tag whose name ends at `at` into `tag`.
 // False when the code ends before the tag does.
 bool read_start_tag(std::string_view code, std::size_t at, StartTag& tag);
+
+// An attribute value as a browser reads it: its character references
+// ("&amp;", "&#38;", "&#x26;", the named ones editors write) turned into the
+// characters they stand for; anything else byte for byte.
+Text decode_character_references(std::string_view value);
 
 }  // namespace kelvane

@@ -1,8 +1,10 @@
 #include "engine/local_names.h"
 
+#include <map>
 #include <string>
 #include <string_view>
 
+#include "engine/messages.h"
 #include "text/ascii.h"
 #include "text/encoding.h"
 #include "text/pattern_matcher.h"
@@ -62,11 +64,17 @@ std::size_t last_separator(std::string_view path) {
     return last;
 }
 
+// The file name of `path`: what follows its last separator.
+std::string_view file_name_of(std::string_view path) {
+    const std::size_t separator = last_separator(path);
+    return separator == std::string_view::npos ? path : path.substr(separator + 1);
+}
+
 }  // namespace
 
 Text file_name_tail(const Text& path) {
     PatternMatcher matcher;
-    matcher.create(kTailPattern, path);
+    matcher.create(kTailPattern, Text(file_name_of(path.bytes())));
     return matcher.match_text(1);
 }
 
@@ -112,27 +120,61 @@ bool is_url(std::string_view src) {
     return true;
 }
 
-LocalNames::LocalNames(const Text& picture_path)
-    : prefix_(replace_text(picture_path, file_name_tail(picture_path), Text(), 1, 1, Case::ignore)) {
-    const std::size_t separator = last_separator(picture_path.bytes());
-    if (separator != std::string_view::npos) folder_ = Text(picture_path.bytes().substr(0, separator + 1));
+LocalNames::LocalNames(const Text& picture_path) : prefix_(picture_path) {
+    const std::string_view path = picture_path.bytes();
+    const std::size_t separator = last_separator(path);
+    const std::size_t name_begin = separator == std::string_view::npos ? 0 : separator + 1;
+    if (separator != std::string_view::npos) folder_ = Text(path.substr(0, name_begin));
+    const Text name(path.substr(name_begin));
+    const Text tail = file_name_tail(name);
+    if (tail.empty()) return;
+    numbered_ = true;
+    prefix_ = concat_text({folder_, replace_text(name, tail, Text(), 1, 1, Case::ignore)});
 }
 
-std::vector<Text> LocalNames::candidates(const Text& src) const {
-    std::vector<Text> names;
-    const Text file = src_file(src);
-    const Text tail = file_name_tail(file);
-    if (!tail.empty()) names.push_back(concat_text({prefix_, tail}));
-    if (!folder_.empty()) {
-        const std::string_view bytes = file.bytes();
-        const std::size_t separator = last_separator(bytes);
-        const Text own_name(separator == std::string_view::npos ? bytes : bytes.substr(separator + 1));
-        if (!own_name.empty()) {
-            const Text in_folder = concat_text({folder_, own_name});
-            if (names.empty() || names.front() != in_folder) names.push_back(in_folder);
+Text LocalNames::own_file(const Text& src) const {
+    if (prefix_.empty()) return Text();
+    const Text name(file_name_of(src_file(src).bytes()));
+    return name.empty() ? Text() : concat_text({folder_, name});
+}
+
+Text LocalNames::numbered_file(const Text& src) const {
+    if (!numbered_) return Text();
+    const Text tail = file_name_tail(src_file(src));
+    if (tail.empty()) return Text();
+    Text guess = concat_text({prefix_, tail});
+    return guess == own_file(src) ? Text() : guess;
+}
+
+std::optional<std::vector<LocalFile>> find_local_files(const std::vector<Text>& targets, const LocalNames& names,
+                                                       const std::function<std::int64_t(const Text&)>& size_of,
+                                                       const RunHooks& hooks) {
+    std::vector<LocalFile> files(targets.size());
+    // How many srcs name or guess each file.
+    std::map<std::string, std::size_t> claims;
+    const auto total = static_cast<std::int64_t>(targets.size());
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        hooks.report(message_reading_local_pictures(static_cast<std::int64_t>(i + 1), total));
+        if (hooks.cancelled()) return std::nullopt;
+        files[i].path = names.own_file(targets[i]);
+        if (files[i].path.empty()) continue;
+        ++claims[files[i].path.bytes()];
+        files[i].size = size_of(files[i].path);
+    }
+    std::vector<Text> guesses(targets.size());
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (files[i].size > 0) continue;
+        guesses[i] = names.numbered_file(targets[i]);
+        if (!guesses[i].empty()) ++claims[guesses[i].bytes()];
+    }
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (guesses[i].empty() || claims[guesses[i].bytes()] > 1) continue;
+        if (hooks.cancelled()) return std::nullopt;
+        if (const std::int64_t size = size_of(guesses[i]); size > 0) {
+            files[i] = {.path = guesses[i], .size = size, .by_number = true};
         }
     }
-    return names;
+    return files;
 }
 
 }  // namespace kelvane

@@ -2,9 +2,13 @@
 // Where smart mode looks for the local file of a src, given the one picture
 // the user picked.
 
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "engine/run_hooks.h"
 #include "text/text.h"
 
 namespace kelvane {
@@ -13,24 +17,45 @@ class LocalNames {
 public:
     explicit LocalNames(const Text& picture_path);
 
-    // The files to try for `src`, read by src_file, in order: the picked
-    // picture's path with the file's numbered tail in place of its own
-    // (images/page_05.jpg: ...page_05.jpg), when it has such a tail; then the
-    // file's own name in the picked picture's folder.
-    std::vector<Text> candidates(const Text& src) const;
+    // The src's own file: its file name (read by src_file) in the picked
+    // picture's folder; empty when the src names no file or no picture is picked.
+    Text own_file(const Text& src) const;
 
-    // The picked path without its numbered file-name tail; the whole path when
-    // it has none.
+    // A guess for a slice renamed after export: the picked picture's name
+    // with the src's numbered tail in place of its own (images/index_05.jpg:
+    // ...page_05.jpg when page_01.jpg was picked). Empty when either file
+    // name has no tail, or when the guess is the own file.
+    Text numbered_file(const Text& src) const;
+
+    // The picked path without the numbered tail of its file name; the whole
+    // path when the file name has none.
     const Text& path_prefix() const { return prefix_; }
 
 private:
     Text prefix_;
     Text folder_;  // with its trailing separator; empty when the path has none
+    bool numbered_ = false;
 };
 
-// The numbered file-name tail of a path, such as 05.jpg in images/page_05.jpg:
-// two or three digits, a dot and three characters that are not digits. Empty
-// when there is none.
+// The local file found for one picture.
+struct LocalFile {
+    Text path;               // the file measured: the own file, or the numbered guess
+    std::int64_t size = 0;   // 0 when neither was found
+    bool by_number = false;  // the own file is missing and the numbered guess was found
+};
+
+// The local file of each of `targets` (distinct srcs, as a browser requests
+// them): its own file when that has a size; else the numbered guess, when no
+// other src names that file or guesses it too, so that two srcs never share
+// a file unless they name it. `size_of` gives 0 for a missing file; progress
+// "正在读取本地图片 i/n..." before each src's own file. Nothing when cancelled.
+std::optional<std::vector<LocalFile>> find_local_files(const std::vector<Text>& targets, const LocalNames& names,
+                                                       const std::function<std::int64_t(const Text&)>& size_of,
+                                                       const RunHooks& hooks = {});
+
+// The numbered tail of a path's file name, such as 05.jpg in
+// images/page_05.jpg: two or three digits, a dot and three characters that
+// are not digits; folder names are not looked at. Empty when there is none.
 Text file_name_tail(const Text& path);
 
 // The file a src names: without the white space around it, its query string

@@ -1,5 +1,7 @@
 #include "engine/messages.h"
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,7 +66,8 @@ Text done_message(const ReplaceResult& result, const Text& mismatch) {
     const std::size_t by_content = result.pictures_paired(Pairing::by_content);
     std::size_t left = 0;
     for (const PictureAccount& reference : result.references_left) left += reference.occurrences;
-    if (mismatch.empty() && without_link == 0 && unused == 0 && by_content == 0 && left == 0) {
+    if (mismatch.empty() && without_link == 0 && unused == 0 && by_content == 0 && left == 0 &&
+        result.links_in_code == 0) {
         return utf8("替换完成并已复制...");
     }
     std::vector<Text> parts;
@@ -84,7 +87,33 @@ Text done_message(const ReplaceResult& result, const Text& mismatch) {
     if (left > 0) {
         message = concat_text({message, utf8("；另有 "), count_text(left), utf8(" 处背景等图片引用未替换，请用按智能模式")});
     }
+    if (result.links_in_code > 0) {
+        message = concat_text({message, utf8("；另有 "), count_text(result.links_in_code), utf8(" 张已是网络图片（未改动）")});
+    }
     return concat_text({message, "..."});
+}
+
+std::size_t pictures_by_number(const ReplaceResult& result) {
+    return static_cast<std::size_t>(std::count_if(result.pictures.begin(), result.pictures.end(),
+                                                  [](const PictureAccount& p) { return p.file_by_number; }));
+}
+
+// Sequence mode: the number of links equals the img srcs and the other
+// references together, as when the backgrounds were uploaded among the
+// slices. Counted by tags and by distinct values alike.
+bool links_seem_to_include_references(const ReplaceResult& result) {
+    if (result.references_left.empty() || result.pictures.empty()) return false;
+    std::set<std::string> distinct_srcs;
+    for (const PictureAccount& picture : result.pictures) distinct_srcs.insert(picture.src.bytes());
+    std::size_t reference_uses = 0;
+    for (const PictureAccount& reference : result.references_left) reference_uses += reference.occurrences;
+    const std::size_t links = result.link_accounts.size();
+    for (const std::size_t pictures : {result.pictures.size(), distinct_srcs.size()}) {
+        for (const std::size_t references : {reference_uses, result.references_left.size()}) {
+            if (links == pictures + references) return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -94,9 +123,43 @@ Text message_done(const ReplaceResult& result) { return done_message(result, Tex
 Text message_sequence_done(const ReplaceResult& result) {
     const std::size_t links = result.link_accounts.size();
     const std::size_t pictures = result.pictures.size();
-    if (links == pictures) return message_done(result);
-    return done_message(result, concat_text({utf8("链接 "), count_text(links), utf8(" 条、图片 "),
-                                             count_text(pictures), utf8(" 张，数量不符")}));
+    const Text done = links == pictures
+                          ? message_done(result)
+                          : done_message(result, concat_text({utf8("链接 "), count_text(links), utf8(" 条、图片 "),
+                                                              count_text(pictures), utf8(" 张，数量不符")}));
+    if (!links_seem_to_include_references(result)) return done;
+    return concat_text({utf8("注意：链接数正好等于图片加背景等图片引用的数量，链接中似乎包含背景图片，"
+                             "第一张背景图之后的链接都会错位，请改用按智能模式；"),
+                        done});
+}
+
+Text message_smart_done(const ReplaceResult& result) {
+    if (!result.pictures.empty() && result.pictures_without_link() == result.pictures.size()) {
+        return concat_text({utf8("没有一张图片匹配到链接（"), count_text(result.pictures.size()), utf8(" 张图片、"),
+                            count_text(result.link_accounts.size()),
+                            utf8(" 条链接，原因见提示），代码和剪贴板未改动...")});
+    }
+    const Text done = message_done(result);
+    const std::size_t by_number = pictures_by_number(result);
+    if (by_number == 0) return done;
+    return concat_text({utf8("注意："), count_text(by_number),
+                        utf8(" 张图片的同名文件不存在，已按编号取用其它名称的本地图片（见提示），请预览核对；"), done});
+}
+
+Text message_no_local_pictures(const ReplaceResult& result) {
+    if (result.pictures.empty()) {
+        if (result.links_in_code == 0) return utf8("代码中没有需要替换的本地图片...");
+        return concat_text({utf8("代码中没有需要替换的本地图片，"), count_text(result.links_in_code),
+                            utf8(" 张已是网络图片...")});
+    }
+    return concat_text({utf8("此图片所在文件夹中没有找到代码中的图片（0/"), count_text(result.pictures.size()),
+                        utf8("），未下载链接，请确认选择的是本代码的切片图片...")});
+}
+
+Text message_pictures_found_by_number(std::size_t own, std::size_t by_number, std::size_t total) {
+    return concat_text({utf8("此图片所在文件夹中找到 "), count_text(own), "/", count_text(total),
+                        utf8(" 张同名图片；"), count_text(by_number),
+                        utf8(" 张只有编号相同，请确认选择的是本代码的切片图片...")});
 }
 
 Text message_run_not_started() { return utf8("无法开始替换（系统资源不足），代码和剪贴板未改动，请稍后再试..."); }
@@ -135,6 +198,12 @@ Text download_failure_text(const LinkMeasure& measure) {
 
 Text result_details(const ReplaceResult& result) {
     std::vector<Text> lines;
+    for (const PictureAccount& picture : result.pictures) {
+        if (picture.file_by_number) {
+            lines.push_back(concat_text({utf8("图片 "), picture.src, utf8(" → "), picture.local_path,
+                                         utf8("：同名文件不存在，按编号取用")}));
+        }
+    }
     for (const PictureAccount& picture : result.pictures) {
         if (!picture.link) {
             lines.push_back(concat_text({utf8("图片 "), src_with_uses(picture), utf8("：未替换，"),

@@ -2,6 +2,7 @@
 // Every status message the replacement engine shows in pane 1 of the status
 // bar, and the details of a result shown in its tooltip.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/replace_result.h"
@@ -20,8 +21,20 @@ Text message_links_not_recognised();
 // sequence mode left as they are.
 Text message_done(const ReplaceResult& result);
 // Sequence mode's message_done: when the links (the non-empty lines) and the
-// pictures differ in number, it names both numbers before the counts.
+// pictures differ in number, it names both numbers before the counts; it
+// begins with a warning when the links number the img srcs and the other
+// references together, as if the backgrounds had been uploaded among them.
 Text message_sequence_done(const ReplaceResult& result);
+// Smart mode's message_done. It begins with a warning when some picture was
+// measured under a name built from its number (its own file missing), and
+// says so plainly when no picture took a link.
+Text message_smart_done(const ReplaceResult& result);
+// Smart mode found no local file of the code's pictures (or the code has
+// none, its pictures being links already): nothing was downloaded.
+Text message_no_local_pictures(const ReplaceResult& result);
+// The picked picture's folder holds `own` of the code's `total` pictures by
+// their own names and `by_number` more only by a name with the same number.
+Text message_pictures_found_by_number(std::size_t own, std::size_t by_number, std::size_t total);
 // A run could not be started (no thread to be had): nothing changed.
 Text message_run_not_started();
 // A run stopped on an unexpected error, `what` in its own words: nothing changed.

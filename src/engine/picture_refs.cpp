@@ -14,24 +14,32 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-// Where the content of a raw-text element (script, style) lies, and the
-// offset just past its end tag, or the end of the code.
-struct RawText {
-    std::size_t content_begin = 0;
-    std::size_t content_end = 0;
-    std::size_t end = 0;
-};
+// Elements whose content a browser reads as text, not markup.
+constexpr std::array<std::string_view, 9> kTextElements = {"script",  "textarea", "title",    "xmp",      "iframe",
+                                                           "noembed", "noframes", "noscript", "plaintext"};
 
-RawText raw_text(std::string_view code, std::size_t at, std::string_view name) {
-    const std::size_t start_tag_end = code.find('>', at);
-    if (start_tag_end == npos) return {code.size(), code.size(), code.size()};
-    for (std::size_t i = code.find('<', start_tag_end); i != npos; i = code.find('<', i + 1)) {
-        if (code.size() - i >= name.size() + 2 && code[i + 1] == '/' && starts_with_ignoring_case(code, i + 2, name)) {
-            const std::size_t close = code.find('>', i);
-            return {start_tag_end + 1, i, close == npos ? code.size() : close + 1};
+// The offset of the end tag "</name" that closes the element whose content
+// begins at `at`, or the end of the code.
+std::size_t end_tag(std::string_view code, std::size_t at, std::string_view name) {
+    for (std::size_t i = code.find("</", at); i != npos; i = code.find("</", i + 2)) {
+        const std::size_t after = i + 2 + name.size();
+        if (starts_with_ignoring_case(code, i + 2, name) &&
+            (after == code.size() || is_ascii_space(code[after]) || code[after] == '/' || code[after] == '>')) {
+            return i;
         }
     }
-    return {start_tag_end + 1, code.size(), code.size()};
+    return code.size();
+}
+
+// The offset just past the comment whose "<!--" stands at `at`.
+std::size_t comment_end(std::string_view code, std::size_t at) {
+    const std::size_t body = at + 4;
+    if (code.substr(body, 1) == ">") return body + 1;   // <!-->
+    if (code.substr(body, 2) == "->") return body + 2;  // <!--->
+    const std::size_t close = code.find("-->", body);
+    const std::size_t bang_close = code.find("--!>", body);
+    if (close == npos && bang_close == npos) return code.size();
+    return close < bang_close ? close + 3 : bang_close + 4;
 }
 
 bool is_double_byte_lead(char c) { return static_cast<unsigned char>(c) >= 0x80; }
@@ -42,26 +50,89 @@ bool continues_css_name(char c) {
     return is_ascii_alpha(c) || (c >= '0' && c <= '9') || c == '-' || c == '_' || is_double_byte_lead(c);
 }
 
-// url()s naming these are fonts, style sheets or behaviours, not pictures.
-bool names_no_picture(std::string_view value) {
-    static constexpr std::array<std::string_view, 7> kExtensions = {"css", "eot", "htc", "otf", "ttf", "woff", "woff2"};
-    const std::string_view path = value.substr(0, value.find_first_of("?#"));
+// The extension of the file `target` names, in lower case, without its
+// query string and fragment; empty when it has none.
+std::string extension_of(std::string_view target) {
+    const std::string_view path = target.substr(0, target.find_first_of("?#"));
     const std::size_t dot = path.rfind('.');
-    if (dot == npos || path.find_first_of("/\\", dot) != npos) return false;
-    const std::string extension = ascii_lowered(path.substr(dot + 1));
+    if (dot == npos || path.find_first_of("/\\", dot) != npos) return {};
+    return ascii_lowered(path.substr(dot + 1));
+}
+
+// url()s naming these are fonts, style sheets or behaviours, not pictures.
+bool names_no_picture(std::string_view target) {
+    static constexpr std::array<std::string_view, 7> kExtensions = {"css", "eot", "htc", "otf", "ttf", "woff", "woff2"};
+    const std::string extension = extension_of(target);
     return std::find(kExtensions.begin(), kExtensions.end(), extension) != kExtensions.end();
 }
 
-// Adds the reference at [begin, end) of `code`, without the white space around
-// it, when it names a local file.
-void add_local(std::string_view code, std::size_t begin, std::size_t end, PictureRefKind kind,
-               std::vector<PictureRef>& refs) {
+// A link's target that a browser shows as a picture.
+bool names_picture(std::string_view target) {
+    static constexpr std::array<std::string_view, 8> kExtensions = {"jpg",  "jpeg", "png", "gif",
+                                                                    "webp", "bmp",  "svg", "avif"};
+    const std::string extension = extension_of(target);
+    return std::find(kExtensions.begin(), kExtensions.end(), extension) != kExtensions.end();
+}
+
+struct Scan {
+    std::string_view code;
+    bool with_links = false;  // also the references that are picture links
+    std::vector<PictureRef>& refs;
+};
+
+// Adds the reference at [begin, end) of the code, without the white space
+// around it, when it names a local file (or, `with_links`, a picture link).
+// `in_attribute`: its character references are decoded.
+void add_ref(Scan& scan, std::size_t begin, std::size_t end, PictureRefKind kind, bool in_attribute) {
+    const std::string_view code = scan.code;
     while (begin < end && is_ascii_space(code[begin])) ++begin;
     while (end > begin && is_ascii_space(code[end - 1])) --end;
     const std::string_view value = code.substr(begin, end - begin);
-    if (value.empty() || value.front() == '#' || is_url(value)) return;
-    if (kind == PictureRefKind::css_url && names_no_picture(value)) return;
-    refs.push_back({.begin = begin, .end = end, .value = Text(value), .kind = kind});
+    if (value.empty()) return;
+    Text target = in_attribute ? decode_character_references(value) : Text(value);
+    const std::string_view bytes = target.bytes();
+    if (bytes.empty() || bytes.front() == '#') return;
+    if (kind == PictureRefKind::css_url && names_no_picture(bytes)) return;
+    if (kind == PictureRefKind::linked_picture && !names_picture(bytes)) return;
+    if (is_url(bytes) && !(scan.with_links && is_picture_link(bytes))) return;
+    scan.refs.push_back({.begin = begin, .end = end, .value = Text(value), .target = std::move(target), .kind = kind});
+}
+
+void add_attribute(Scan& scan, const HtmlAttribute* attribute, PictureRefKind kind) {
+    if (attribute != nullptr) add_ref(scan, attribute->value_begin, attribute->value_begin + attribute->value.size(), kind, true);
+}
+
+// Adds each candidate URL of a srcset attribute, as a browser splits it: URLs
+// apart by white space, each followed by its descriptors up to a comma.
+void add_srcset(Scan& scan, const HtmlAttribute* attribute, PictureRefKind kind) {
+    if (attribute == nullptr) return;
+    const std::string_view code = scan.code;
+    const std::size_t end = attribute->value_begin + attribute->value.size();
+    std::size_t i = attribute->value_begin;
+    while (i < end) {
+        while (i < end && (is_ascii_space(code[i]) || code[i] == ',')) ++i;
+        if (i >= end) break;
+        const std::size_t url_begin = i;
+        while (i < end && !is_ascii_space(code[i])) ++i;
+        std::size_t url_end = i;
+        if (code[url_end - 1] == ',') {
+            // "a.jpg," ends its candidate: no descriptors.
+            while (url_end > url_begin && code[url_end - 1] == ',') --url_end;
+            add_ref(scan, url_begin, url_end, kind, true);
+            continue;
+        }
+        add_ref(scan, url_begin, url_end, kind, true);
+        for (int depth = 0; i < end; ++i) {
+            if (code[i] == '(') {
+                ++depth;
+            } else if (code[i] == ')' && depth > 0) {
+                --depth;
+            } else if (code[i] == ',' && depth == 0) {
+                ++i;
+                break;
+            }
+        }
+    }
 }
 
 // The quote that opens a CSS string at `at`, as lower-case bytes; empty when
@@ -102,7 +173,7 @@ std::size_t skip_spaces(std::string_view css, std::size_t at) {
 
 // Reads the url( whose argument begins at `at` and adds its value; gives the
 // offset where the scan goes on.
-std::size_t read_css_url(std::string_view css, std::size_t at, bool in_attribute, std::vector<PictureRef>& refs) {
+std::size_t read_css_url(Scan& scan, std::string_view css, std::size_t at, bool in_attribute) {
     std::size_t i = skip_spaces(css, at);
     if (i >= css.size()) return i;
     std::size_t value_begin = i;
@@ -123,7 +194,7 @@ std::size_t read_css_url(std::string_view css, std::size_t at, bool in_attribute
     }
     i = skip_spaces(css, i);
     if (i >= css.size() || css[i] != ')') return i;
-    add_local(css, value_begin, value_end, PictureRefKind::css_url, refs);
+    add_ref(scan, value_begin, value_end, PictureRefKind::css_url, in_attribute);
     return i + 1;
 }
 
@@ -138,9 +209,8 @@ bool may_hold_url(std::string_view css, std::size_t begin) {
 
 // Adds the url()s of the CSS at [begin, end) of `code`, skipping comments
 // and strings.
-void add_css_urls(std::string_view code, std::size_t begin, std::size_t end, bool in_attribute,
-                  std::vector<PictureRef>& refs) {
-    const std::string_view css = code.substr(0, end);
+void add_css_urls(Scan& scan, std::size_t begin, std::size_t end, bool in_attribute) {
+    const std::string_view css = scan.code.substr(0, end);
     if (!may_hold_url(css, begin)) return;
     std::size_t i = begin;
     while (i < end) {
@@ -157,7 +227,7 @@ void add_css_urls(std::string_view code, std::size_t begin, std::size_t end, boo
             i = close != npos ? close + quote.size() : css.find_first_of("\n\r\f", i);
             if (i == npos) return;
         } else if (starts_with_ignoring_case(css, i, "url(") && (i == begin || !continues_css_name(css[i - 1]))) {
-            i = read_css_url(css, i + 4, in_attribute, refs);
+            i = read_css_url(scan, css, i + 4, in_attribute);
         } else {
             ++i;
         }
@@ -165,77 +235,81 @@ void add_css_urls(std::string_view code, std::size_t begin, std::size_t end, boo
 }
 
 // Adds the references of one start tag named `name`, in the order they stand.
-// A tag inside an HTML comment (`quiet`) gives its img src alone.
-void add_tag_refs(std::string_view code, std::string_view name, const StartTag& tag, bool quiet,
-                  std::vector<PictureRef>& refs) {
-    const std::size_t first = refs.size();
-    const auto add_attribute = [&](const HtmlAttribute& attribute, PictureRefKind kind) {
-        add_local(code, attribute.value_begin, attribute.value_begin + attribute.value.size(), kind, refs);
-    };
-    const bool img = equals_ignoring_case(name, "img");
-    if (img) {
+void add_tag_refs(Scan& scan, std::string_view name, const StartTag& tag) {
+    const std::size_t first = scan.refs.size();
+    if (equals_ignoring_case(name, "img")) {
         if (const HtmlAttribute* src = tag.find("src"); src != nullptr && !src->value.empty()) {
-            refs.push_back({.begin = src->value_begin,
-                            .end = src->value_begin + src->value.size(),
-                            .value = Text(src->value),
-                            .kind = PictureRefKind::img_src});
+            scan.refs.push_back({.begin = src->value_begin,
+                                 .end = src->value_begin + src->value.size(),
+                                 .value = Text(src->value),
+                                 .target = decode_character_references(src->value),
+                                 .kind = PictureRefKind::img_src});
         }
-    }
-    if (quiet) return;
-    if (const HtmlAttribute* background = tag.find("background")) add_attribute(*background, PictureRefKind::background);
-    if (!img && equals_ignoring_case(name, "input")) {
+        add_srcset(scan, tag.find("srcset"), PictureRefKind::img_srcset);
+    } else if (equals_ignoring_case(name, "source")) {
+        add_srcset(scan, tag.find("srcset"), PictureRefKind::source_srcset);
+    } else if (equals_ignoring_case(name, "input")) {
         const HtmlAttribute* type = tag.find("type");
-        const HtmlAttribute* src = tag.find("src");
-        if (type != nullptr && src != nullptr && equals_ignoring_case(ascii_trimmed(type->value), "image")) {
-            add_attribute(*src, PictureRefKind::image_input);
+        if (type != nullptr && equals_ignoring_case(ascii_trimmed(type->value), "image")) {
+            add_attribute(scan, tag.find("src"), PictureRefKind::image_input);
         }
+    } else if (equals_ignoring_case(name, "video")) {
+        add_attribute(scan, tag.find("poster"), PictureRefKind::video_poster);
+    } else if (equals_ignoring_case(name, "image")) {
+        const HtmlAttribute* href = tag.find("href");
+        add_attribute(scan, href != nullptr ? href : tag.find("xlink:href"), PictureRefKind::svg_image);
+    } else if (equals_ignoring_case(name, "a") || equals_ignoring_case(name, "area")) {
+        add_attribute(scan, tag.find("href"), PictureRefKind::linked_picture);
     }
+    add_attribute(scan, tag.find("background"), PictureRefKind::background);
     if (const HtmlAttribute* style = tag.find("style")) {
-        add_css_urls(code, style->value_begin, style->value_begin + style->value.size(), true, refs);
+        add_css_urls(scan, style->value_begin, style->value_begin + style->value.size(), true);
     }
-    std::sort(refs.begin() + static_cast<std::ptrdiff_t>(first), refs.end(),
+    std::sort(scan.refs.begin() + static_cast<std::ptrdiff_t>(first), scan.refs.end(),
               [](const PictureRef& a, const PictureRef& b) { return a.begin < b.begin; });
 }
 
-}  // namespace
-
-std::vector<PictureRef> find_picture_refs(const Text& text) {
+std::vector<PictureRef> scan_picture_refs(const Text& text, bool with_links) {
     const std::string_view code = text.bytes();
     const std::size_t n = code.size();
     std::vector<PictureRef> refs;
+    Scan scan{.code = code, .with_links = with_links, .refs = refs};
     StartTag tag;
-    // The end of the HTML comment the scan is in. Its tags are text, but an img
-    // element there counts, as it always has.
-    std::size_t comment_end = 0;
     std::size_t at = code.find('<');
     while (at != npos) {
         std::size_t next = at + 1;
-        const bool quiet = at < comment_end;
         if (code.substr(at, 4) == "<!--") {
-            if (!quiet) {
-                const std::size_t close = code.find("-->", at + 2);
-                comment_end = close == npos ? n : close + 3;
+            next = comment_end(code, at);
+        } else if (at + 1 < n && (code[at + 1] == '!' || code[at + 1] == '?')) {
+            // <!DOCTYPE ...> and other declarations end at their ">".
+            const std::size_t close = code.find('>', at);
+            next = close == npos ? n : close + 1;
+        } else if (at + 2 < n && code[at + 1] == '/' && is_ascii_alpha(code[at + 2])) {
+            // An end tag: its attributes, if any, are read past and ignored.
+            std::size_t name_end = at + 3;
+            while (name_end < n && !is_ascii_space(code[name_end]) && code[name_end] != '/' && code[name_end] != '>') {
+                ++name_end;
             }
-            next = at + 4;
+            if (!read_start_tag(code, name_end, tag)) break;
+            next = tag.end;
         } else if (at + 1 < n && is_ascii_alpha(code[at + 1])) {
             std::size_t name_end = at + 2;
             while (name_end < n && !is_ascii_space(code[name_end]) && code[name_end] != '/' && code[name_end] != '>') {
                 ++name_end;
             }
             const std::string_view name = code.substr(at + 1, name_end - at - 1);
-            if (equals_ignoring_case(name, "script")) {
-                next = raw_text(code, at, "script").end;
-            } else if (equals_ignoring_case(name, "style")) {
-                const RawText style = raw_text(code, at, "style");
-                if (!quiet) add_css_urls(code, style.content_begin, style.content_end, false, refs);
-                next = style.end;
-            } else if (quiet && !equals_ignoring_case(name, "img")) {
-                // Text of the comment.
-            } else if (read_start_tag(code, name_end, tag)) {
-                add_tag_refs(code, name, tag, quiet, refs);
-                next = tag.end;
-            } else {
-                break;  // the code ends inside this tag: the rest is no markup
+            if (!read_start_tag(code, name_end, tag)) break;  // the code ends inside this tag: the rest is no markup
+            add_tag_refs(scan, name, tag);
+            next = tag.end;
+            if (equals_ignoring_case(name, "style")) {
+                const std::size_t close = end_tag(code, next, "style");
+                add_css_urls(scan, next, close, false);
+                next = close;
+            } else if (equals_ignoring_case(name, "plaintext")) {
+                break;
+            } else if (std::any_of(kTextElements.begin(), kTextElements.end(),
+                                   [&](std::string_view text_element) { return equals_ignoring_case(name, text_element); })) {
+                next = end_tag(code, next, ascii_lowered(name));
             }
         }
         at = next < n ? code.find('<', next) : npos;
@@ -243,10 +317,27 @@ std::vector<PictureRef> find_picture_refs(const Text& text) {
     return refs;
 }
 
+}  // namespace
+
+std::vector<PictureRef> find_picture_refs(const Text& code) { return scan_picture_refs(code, false); }
+
+std::vector<PictureRef> find_all_picture_refs(const Text& code) { return scan_picture_refs(code, true); }
+
 std::vector<PictureRef> find_img_srcs(const Text& code) {
     std::vector<PictureRef> refs = find_picture_refs(code);
     std::erase_if(refs, [](const PictureRef& ref) { return ref.kind != PictureRefKind::img_src; });
     return refs;
+}
+
+bool is_local_target(const Text& target) {
+    const std::string_view bytes = ascii_trimmed(target.bytes());
+    return !bytes.empty() && bytes.front() != '#' && !is_url(bytes);
+}
+
+bool is_picture_link(std::string_view value) {
+    value = ascii_trimmed(value);
+    return value.starts_with("//") || starts_with_ignoring_case(value, 0, "http:") ||
+           starts_with_ignoring_case(value, 0, "https:");
 }
 
 Text replace_picture_refs(const Text& text, const std::vector<PictureRef>& refs,

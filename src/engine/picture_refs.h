@@ -1,15 +1,19 @@
 #pragma once
-// Reads where slice code refers to pictures, as a browser reads the page:
-// the src of every img element; and, where they name a local file, the
-// background attribute of any element, the src of <input type="image">, and
-// CSS url(...) in style attributes and <style> elements. Tag and attribute
-// names in any letter case, attributes in any order, values in double quotes,
-// single quotes or none. Script elements are skipped, so file names inside
-// JavaScript strings stay as they are; so are HTML and CSS comments, except
-// that an img element inside an HTML comment counts, as it always has.
+// Reads where slice code makes a browser load a picture, as a browser reads
+// the page: the src of every img element and each candidate of its srcset,
+// each candidate of <source srcset>, <input type="image" src>, the background
+// attribute of any element, <video poster>, SVG <image href> (or xlink:href),
+// <a href> and <area href> naming a picture file, and CSS url(...) in style
+// attributes and <style> elements. Tag and attribute names in any letter
+// case, attributes in any order, values in double quotes, single quotes or
+// none. What a browser reads as text is no markup: comments, and the content
+// of script, textarea, title, xmp, iframe, noembed, noframes, noscript and
+// plaintext; a style element's content is read as CSS for its url()s, CSS
+// comments and strings skipped.
 
 #include <cstddef>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "text/text.h"
@@ -17,17 +21,25 @@
 namespace kelvane {
 
 enum class PictureRefKind {
-    img_src,      // <img src>, local or not
-    background,   // the background attribute of any element
-    image_input,  // <input type="image" src>
-    css_url,      // url(...) in a style attribute or a <style> element
+    img_src,         // <img src>, local or not
+    img_srcset,      // one candidate of <img srcset>
+    source_srcset,   // one candidate of <source srcset>
+    image_input,     // <input type="image" src>
+    background,      // the background attribute of any element
+    video_poster,    // <video poster>
+    svg_image,       // <image href> or <image xlink:href>
+    linked_picture,  // <a href> or <area href> whose target is a picture file
+    css_url,         // url(...) in a style attribute or a <style> element
 };
 
 // One reference to a picture: its value, where it stands in the code.
 struct PictureRef {
     std::size_t begin = 0;  // byte offset of the value's first byte
     std::size_t end = 0;    // byte offset just past the value
-    Text value;             // never empty
+    Text value;             // as written; never empty
+    // What a browser requests: in attribute values the character references
+    // decoded ("a&amp;b.jpg": a&b.jpg); the value itself in a style element.
+    Text target;
     PictureRefKind kind = PictureRefKind::img_src;
 };
 
@@ -35,11 +47,24 @@ struct PictureRef {
 // src attributes counts the first, as browsers do. The kinds other than
 // img_src count only local files: not data: URIs, "#fragment"s, URLs with a
 // scheme or starting with "//", nor url()s naming fonts or style sheets; their
-// value has no white space around it.
+// value has no white space around it. A srcset candidate is its URL alone,
+// its descriptor ("2x", "750w") left out.
 std::vector<PictureRef> find_picture_refs(const Text& code);
+
+// As find_picture_refs, and also the references of the other kinds whose
+// value is a picture link (is_picture_link): what smart mode leaves as it is.
+std::vector<PictureRef> find_all_picture_refs(const Text& code);
 
 // The img srcs alone, as find_picture_refs gives them.
 std::vector<PictureRef> find_img_srcs(const Text& code);
+
+// True when `target` names a local file: not empty, no URL, no "#fragment".
+bool is_local_target(const Text& target);
+
+// True when `value` (white space around it trimmed) is already a link to a
+// picture on the web: it starts with "http:", "https:" or "//", in any case.
+// A data: URI is no link to count, though no local file either.
+bool is_picture_link(std::string_view value);
 
 // The code with the value of refs[i] replaced by values[i] where that is set;
 // everything else stays byte for byte. `refs` in document order, as the

@@ -51,6 +51,9 @@ struct PictureAccount {
     Pairing pairing = Pairing::by_order;
     PictureUnpaired unpaired = PictureUnpaired::none;
     Text local_path = {};           // smart mode: the file that was measured
+    // Smart mode: local_path is the name built from the picked picture's name
+    // and the src's number, the src's own file being missing.
+    bool file_by_number = false;
 };
 
 // One non-empty line of the link list, in list order.
@@ -63,7 +66,8 @@ struct LinkAccount {
 
 struct ReplaceResult {
     enum class Outcome {
-        refused,    // the inputs are not slice code or links: only `message` counts
+        refused,    // the inputs are not slice code or links, or smart mode found none of
+                    // the code's local pictures: `message` and `details` count, nothing changes
         replaced,   // the boxes take `code` and `links`, the clipboard `clipboard`
         cancelled,  // stopped before its end: nothing changes
         failed,     // could not run to its end: only `message` counts, nothing changes
@@ -82,6 +86,9 @@ struct ReplaceResult {
     // Sequence mode: the code's picture references other than img srcs, left
     // as they are; one per distinct value, counting its uses.
     std::vector<PictureAccount> references_left;
+    // Smart mode: the distinct picture references that are links already
+    // (http:, https:, //), left as they are.
+    std::size_t links_in_code = 0;
 
     // A result that changes nothing: only its outcome and message count.
     static ReplaceResult unchanged(Outcome outcome, Text message = {}) {

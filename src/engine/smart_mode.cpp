@@ -11,11 +11,24 @@ namespace {
 
 ReplaceResult cancelled_result() { return ReplaceResult::unchanged(ReplaceResult::Outcome::cancelled); }
 
+// No local file of the code's pictures was found: nothing is downloaded, and
+// the result names each picture looked for.
+ReplaceResult nothing_found_result(const LocalPictures& local) {
+    ReplaceResult result = ReplaceResult::unchanged(ReplaceResult::Outcome::refused);
+    result.pictures = local.pictures;
+    for (PictureAccount& picture : result.pictures) picture.unpaired = PictureUnpaired::local_missing;
+    result.links_in_code = local.links_in_code;
+    result.message = message_no_local_pictures(result);
+    result.details = result_details(result);
+    return result;
+}
+
 }  // namespace
 
 ReplaceResult replace_smart(const ReplaceRequest& request, PictureProbe& probe, const RunHooks& hooks) {
     const std::optional<LocalPictures> local = find_local_pictures(request.code, request.picture_path, probe, hooks);
     if (!local || hooks.cancelled()) return cancelled_result();
+    if (!local->any_found()) return nothing_found_result(*local);
 
     static const std::atomic<bool> never(false);
     const TextArray lines = link_lines(request.links);
@@ -39,6 +52,7 @@ ReplaceResult finish_smart_result(const LocalPictures& local, SmartPairing pairi
     result.outcome = ReplaceResult::Outcome::replaced;
     result.pictures = std::move(pairing.pictures);
     result.link_accounts = std::move(pairing.links);
+    result.links_in_code = local.links_in_code;
 
     // Every tag of a paired picture takes its link; the others keep their src.
     std::vector<std::optional<Text>> values;
@@ -55,9 +69,9 @@ ReplaceResult finish_smart_result(const LocalPictures& local, SmartPairing pairi
     }
     result.links = Text(std::move(unused));
 
-    result.clipboard = result.code;
-    result.picture_path_spent = true;
-    result.message = message_done(result);
+    // With no picture paired the code is as it was: the clipboard keeps what it holds.
+    if (result.pictures_without_link() < result.pictures.size()) result.clipboard = result.code;
+    result.message = message_smart_done(result);
     result.details = result_details(result);
     return result;
 }

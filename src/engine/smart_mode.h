@@ -5,7 +5,8 @@
 // to bottom, each step values in and values out:
 //
 //   replace_smart
-//     1. find_local_pictures    the code's pictures and their local file sizes
+//     1. find_local_pictures    the code's pictures and their local file sizes;
+//                               none found: the run ends here, nothing downloaded
 //     2. measure_links          every line's download size, or why it failed
 //                               (PictureProbe, outside the engine)
 //     3. pair_by_size           SizeRule: the same size, or 942 bytes smaller
@@ -16,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -36,19 +38,34 @@ ReplaceResult replace_smart(const ReplaceRequest& request, PictureProbe& probe, 
 // The pictures of the code, each measured as a local file.
 struct LocalPictures {
     Text code;
-    std::vector<PictureRef> tags;            // every picture reference of the code
+    std::vector<PictureRef> tags;            // every reference of the code to a local picture
     std::vector<std::size_t> picture_of_tag; // index into pictures for each tag
-    std::vector<PictureAccount> pictures;    // one per distinct src, in code order
+    std::vector<PictureAccount> pictures;    // one per distinct local file, in code order
     std::vector<std::int64_t> sizes;         // of each picture's local file; 0 when missing
+    std::size_t links_in_code = 0;           // distinct references that are links already
 
     SizeRule size_rule() const { return SizeRule(sizes); }
+    // True when some picture's local file was found.
+    bool any_found() const;
 };
 
-// Step 1: one picture per distinct src, its file found by LocalNames from
-// the picked picture and measured by `probe.local_size`; progress
-// "正在读取本地图片 i/n..." before each. Nothing when cancelled.
+// Step 1: one picture per distinct src that names a local file, its file
+// found by find_local_files (local_names.h) from the picked picture and
+// measured by `probe.local_size`; srcs found to name one file are one
+// picture. References that are links already are counted, not measured.
+// Nothing when cancelled.
 std::optional<LocalPictures> find_local_pictures(const Text& code, const Text& picture_path, PictureProbe& probe,
                                                  const RunHooks& hooks = {});
+
+// What the picked picture's folder holds of the code's local pictures, found
+// as step 1 finds them with `size_of` as the measure.
+struct PickedPictureCheck {
+    std::size_t total = 0;      // the code's local pictures
+    std::size_t own = 0;        // found by their own file names
+    std::size_t by_number = 0;  // found only by a name with the same number
+};
+PickedPictureCheck check_picked_picture(const Text& code, const Text& picture_path,
+                                        const std::function<std::int64_t(const Text&)>& size_of);
 
 // The lines of the link list, each cleaned (link_cleaning.h), that are not
 // empty: what step 2 measures and step 3 pairs.

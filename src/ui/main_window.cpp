@@ -16,9 +16,9 @@
 #include <QRadioButton>
 #include <QScreen>
 
-#include "engine/local_names.h"
-#include "engine/picture_refs.h"
+#include "engine/messages.h"
 #include "engine/replace_command.h"
+#include "engine/smart_mode.h"
 #include "platform/clipboard.h"
 #include "platform/files.h"
 #include "platform/qt_text.h"
@@ -85,16 +85,6 @@ QString placeholder(const Text& instructions) {
 Text default_preview_folder() {
     const Text folder = run_directory();
     return is_users_own_folder(folder) ? folder : Text();
-}
-
-// The distinct picture references of the code that name local files.
-std::vector<Text> local_srcs(const Text& code) {
-    std::vector<Text> srcs;
-    std::set<std::string> seen;
-    for (const PictureRef& src : find_picture_refs(code)) {
-        if (!is_url(src.value.bytes()) && seen.insert(src.value.bytes()).second) srcs.push_back(src.value);
-    }
-    return srcs;
 }
 
 // Writes a box only when its text changes, so an unchanged box keeps its
@@ -250,15 +240,11 @@ void MainWindow::pick_picture(const Text& path) {
 }
 
 Text MainWindow::picked_picture_message() const {
-    const std::vector<Text> srcs = local_srcs(edit_box_text(*code_box_));
-    const LocalNames names(picture_path_);
-    std::size_t found = 0;
-    // Found as smart mode will find it: a candidate whose size it can measure.
-    for (const Text& src : srcs) {
-        const std::vector<Text> candidates = names.candidates(src);
-        found += std::any_of(candidates.begin(), candidates.end(), [](const Text& file) { return file_size(file) > 0; });
-    }
-    return found < srcs.size() ? message_pictures_partly_found(found, srcs.size()) : message_picture_path_found();
+    // Found as smart mode will find them; only files of the pictures' own names count as found.
+    const PickedPictureCheck check = check_picked_picture(edit_box_text(*code_box_), picture_path_, file_size);
+    if (check.own == check.total) return message_picture_path_found();
+    if (check.by_number == 0) return message_pictures_partly_found(check.own, check.total);
+    return message_pictures_found_by_number(check.own, check.by_number, check.total);
 }
 
 // Commands ------------------------------------------------------------------

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,47 +32,95 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\x84\x31\x95\x33";  // U+FEFF in GB18030
 
-bool is_file(const Text& path) { return !path.empty() && QFileInfo(to_qstring(path)).isFile(); }
-
-// The file a local src names, or nothing when it is not found.
-std::optional<Text> local_file(const Text& src, const PreviewPictures& pictures) {
-    if (is_url(src.bytes())) return std::nullopt;
-    if (!pictures.picked_picture.empty()) {
-        for (const Text& candidate : LocalNames(pictures.picked_picture).candidates(src)) {
-            if (is_file(candidate)) return candidate;
-        }
-    }
-    const Text relative = src_file(src);
-    if (!pictures.page_folder.empty() && !relative.empty()) {
-        QString name = to_qstring(relative);
-        name.replace(u'\\', u'/');
-        const QString path = QDir(to_qstring(pictures.page_folder)).filePath(name);
-        if (QFileInfo(path).isFile()) return from_qstring(path);
-    }
-    return std::nullopt;
+std::int64_t file_size_if_file(const Text& path) {
+    if (path.empty()) return 0;
+    const QFileInfo info(to_qstring(path));
+    return info.isFile() ? std::max<std::int64_t>(info.size(), 1) : 0;
 }
 
+// The file `target` names relative to the page's folder, or nothing.
+std::optional<Text> in_page_folder(const Text& target, const Text& page_folder) {
+    const Text relative = src_file(target);
+    if (page_folder.empty() || relative.empty()) return std::nullopt;
+    QString name = to_qstring(relative);
+    name.replace(u'\\', u'/');
+    const QString path = QDir(to_qstring(page_folder)).filePath(name);
+    if (!QFileInfo(path).isFile()) return std::nullopt;
+    return from_qstring(path);
+}
+
+// The file of each distinct local target, or nothing: its own file beside the
+// picked picture, then relative to the page's folder, then the numbered
+// guess, as smart mode finds them.
+std::vector<std::optional<Text>> local_files(const std::vector<Text>& targets, const PreviewPictures& pictures) {
+    std::vector<std::optional<Text>> files(targets.size());
+    std::vector<LocalFile> beside_picked(targets.size());
+    if (!pictures.picked_picture.empty()) {
+        beside_picked = *find_local_files(targets, LocalNames(pictures.picked_picture), file_size_if_file);
+    }
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const LocalFile& file = beside_picked[i];
+        if (file.size > 0 && !file.by_number) {
+            files[i] = file.path;
+        } else if (std::optional<Text> in_folder = in_page_folder(targets[i], pictures.page_folder)) {
+            files[i] = std::move(in_folder);
+        } else if (file.size > 0) {
+            files[i] = file.path;
+        }
+    }
+    return files;
+}
+
+// Bytes a file URL may hold as they are wherever it stands: in an attribute
+// value in any quotes or none, in a srcset, in a CSS url() quoted or not.
+bool keeps_as_is(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_' || c == '~' || c == '/' || c == ':';
+}
+
+// The "file:" URL of `path`, every other byte of its UTF-8 path
+// percent-encoded: spaces, parentheses, quotes, "#", "%", "&", ","...
 Text file_url(const Text& path) {
-    const QByteArray url = QUrl::fromLocalFile(QFileInfo(to_qstring(path)).absoluteFilePath()).toEncoded();
-    return Text(std::string_view(url.constData(), static_cast<std::size_t>(url.size())));
+    const QUrl url = QUrl::fromLocalFile(QFileInfo(to_qstring(path)).absoluteFilePath());
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out = "file://";
+    for (const char c : url.host(QUrl::FullyDecoded).toUtf8() + url.path(QUrl::FullyDecoded).toUtf8()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (keeps_as_is(byte)) {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        }
+    }
+    return Text(std::move(out));
 }
 
 Text with_file_urls(const Text& code, const PreviewPictures& pictures) {
     if (pictures.picked_picture.empty() && pictures.page_folder.empty()) return code;
-    const std::vector<PictureRef> srcs = find_picture_refs(code);
-    std::map<std::string, std::optional<Text>> found;  // by src, each looked for once
-    std::vector<std::optional<Text>> values;
-    values.reserve(srcs.size());
-    bool any = false;
-    for (const PictureRef& src : srcs) {
-        auto [it, added] = found.try_emplace(src.value.bytes());
-        if (added) {
-            if (const std::optional<Text> file = local_file(src.value, pictures)) it->second = file_url(*file);
-        }
-        values.push_back(it->second);
-        any = any || it->second.has_value();
+    const std::vector<PictureRef> refs = find_picture_refs(code);
+    std::map<std::string, std::size_t> index;  // by target, each looked for once
+    std::vector<Text> targets;
+    std::vector<std::size_t> target_of_ref;
+    for (const PictureRef& ref : refs) {
+        const Text& target = is_local_target(ref.target) ? ref.target : Text();
+        const auto [it, added] = index.try_emplace(target.bytes(), targets.size());
+        if (added) targets.push_back(target);
+        target_of_ref.push_back(it->second);
     }
-    return any ? replace_picture_refs(code, srcs, values) : code;
+    std::vector<std::optional<Text>> urls = local_files(targets, pictures);
+    for (std::optional<Text>& url : urls) {
+        if (url) url = file_url(*url);
+    }
+    std::vector<std::optional<Text>> values;
+    values.reserve(refs.size());
+    bool any = false;
+    for (const std::size_t target : target_of_ref) {
+        values.push_back(urls[target]);
+        any = any || urls[target].has_value();
+    }
+    return any ? replace_picture_refs(code, refs, values) : code;
 }
 
 bool under(const QString& path, const QString& folder) {

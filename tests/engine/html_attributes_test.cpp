@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/html_attributes.h"
+#include "text/encoding.h"
 
 namespace kelvane {
 namespace {
@@ -67,6 +68,28 @@ TEST(ReadStartTag, FindKeepsTheFirstOfARepeatedNameInAnyCase) {
     ASSERT_NE(tag.find("alt"), nullptr);
     EXPECT_EQ(tag.find("alt")->value, "x");
     EXPECT_EQ(tag.find("width"), nullptr);
+}
+
+TEST(DecodeCharacterReferences, ReadsValuesAsABrowserDoes) {
+    const struct {
+        const char* value;
+        const char* decoded;  // UTF-8
+    } cases[] = {
+        {"images/a&amp;b_14.jpg", "images/a&b_14.jpg"},
+        {"a&#38;b&#x26;c&#X26;d", "a&b&c&d"},
+        {"a&#38b.jpg", "a&b.jpg"},  // a numeric reference without its ";"
+        {"&quot;a.jpg&quot; &apos;b&apos; &lt;&gt;", "\"a.jpg\" 'b' <>"},
+        {"a&nbsp;b&copy;&middot;&hellip;", "a\u00A0b\u00A9\u00B7\u2026"},
+        {"&#x8BE6;&#24773;_03.jpg", "详情_03.jpg"},
+        {"&amp x &ampx &amp=1 &amp", "& x &ampx &amp=1 &"},  // legacy names without ";", as in attributes
+        {"&hellip &unknown; & &# &#x; a&", "&hellip &unknown; & &# &#x; a&"},
+        {"&#0;&#xD800;&#x110000;", "\uFFFD\uFFFD\uFFFD"},
+        {"详情页 no references", "详情页 no references"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(text_to_utf8(decode_character_references(text_from_utf8(c.value).bytes())), c.decoded);
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,8 +62,21 @@ TEST(FindImgSrcs, ReadsEveryFormOfTheElement) {
         {"a tag cut off before its >", "<img src=\"a.jpg\"><img src=b.jpg", {"a.jpg"}},
         {"an img inside another tag's quoted value is text",
          "<a title=\"<img src='x.jpg'>\" href=\"#\"><img src=\"a.jpg\"></a>", {"a.jpg"}},
-        {"an img inside an HTML comment counts, as it always has", "<!-- <img src=\"old.jpg\"> --><img src=a.jpg>",
-         {"old.jpg", "a.jpg"}},
+        // What a browser reads as text is no markup.
+        {"an img inside an HTML comment", "<!-- <img src=\"old.jpg\"> --><img src=a.jpg>", {"a.jpg"}},
+        {"a script inside a comment starts nothing",
+         "<!-- <script> --><img src=\"a.jpg\"><!-- </script> --><img src=\"b.jpg\">", {"a.jpg", "b.jpg"}},
+        {"empty comments end at once", "<!--><img src=a.jpg><!---><img src=b.jpg><!-- x --!><img src=c.jpg>",
+         {"a.jpg", "b.jpg", "c.jpg"}},
+        {"text elements",
+         "<textarea><img src=\"images/quote_17.jpg\"></textarea><title><img src=t.jpg></title>"
+         "<xmp><img src=x.jpg></xmp><noscript><img src=n.jpg></noscript><iframe><img src=i.jpg></iframe>"
+         "<noembed><img src=e.jpg></noembed><NOFRAMES><img src=f.jpg></NOFRAMES><img src=a.jpg>",
+         {"a.jpg"}},
+        {"a text element ends at its own end tag only",
+         "<textarea></textareas><img src=x.jpg></TEXTAREA ><img src=a.jpg><script>'</scriptx>'</script><img src=b.jpg>",
+         {"a.jpg", "b.jpg"}},
+        {"plaintext runs to the end", "<img src=a.jpg><plaintext></plaintext><img src=x.jpg>", {"a.jpg"}},
         {"other references are not img srcs",
          "<td background=\"bg.jpg\" style=\"background:url(c.jpg)\"><input type=image src=b.gif><img src=a.jpg>",
          {"a.jpg"}},
@@ -83,6 +97,11 @@ std::vector<std::string> refs_of(const std::string& code) {
             case PictureRefKind::background: kind = "background:"; break;
             case PictureRefKind::image_input: kind = "input:"; break;
             case PictureRefKind::css_url: kind = "url:"; break;
+            case PictureRefKind::img_srcset: kind = "srcset:"; break;
+            case PictureRefKind::source_srcset: kind = "source:"; break;
+            case PictureRefKind::video_poster: kind = "poster:"; break;
+            case PictureRefKind::svg_image: kind = "svg:"; break;
+            case PictureRefKind::linked_picture: kind = "a:"; break;
         }
         refs.push_back(kind + text_to_utf8(ref.value));
     }
@@ -153,6 +172,31 @@ TEST(FindPictureRefs, ReadsEveryKindOfLocalReference) {
         {"inside a CSS string", "<style>.a:after{content:\"url(x.jpg)\"} .b{background:url(b.jpg)}</style>",
          {"url:b.jpg"}},
         {"style text in other attributes", "<td title=\"background:url(x.jpg)\" data-background=\"y.jpg\">", {}},
+        {"a style element inside a comment", "<!-- <style>.a{background:url(x.jpg)}</style> --><td background=a.jpg>",
+         {"background:a.jpg"}},
+        {"a text element's own attributes count", "<textarea style=\"background:url(t.png)\"><td background=x.jpg>"
+         "</textarea>", {"url:t.png"}},
+        // srcset: each candidate's URL, its descriptor left out.
+        {"img srcset", "<img src=\"a.jpg\" srcset=\"a@2x.jpg 2x, images/a-750.jpg 750w\">",
+         {"img:a.jpg", "srcset:a@2x.jpg", "srcset:images/a-750.jpg"}},
+        {"srcset without spaces, a candidate ending in commas, no descriptor",
+         "<img srcset=\"a.jpg 1x,b.jpg 2x\"><img srcset=\"c.jpg,, d.jpg\"><img srcset=\" e.jpg \">",
+         {"srcset:a.jpg", "srcset:b.jpg", "srcset:c.jpg", "srcset:d.jpg", "srcset:e.jpg"}},
+        {"picture sources", "<picture><source srcset=\"b.webp\" type=\"image/webp\" media=\"(min-width: 800px)\">"
+         "<source srcset='c.jpg 1x, c2.jpg 2x'><img src=\"a.jpg\"></picture>",
+         {"source:b.webp", "source:c.jpg", "source:c2.jpg", "img:a.jpg"}},
+        {"srcset links stay out", "<img srcset=\"http://h/a.jpg 1x, b.jpg 2x\">", {"srcset:b.jpg"}},
+        {"video poster", "<video poster=\"images/cover_01.jpg\" src=\"movie.mp4\"></video>", {"poster:images/cover_01.jpg"}},
+        {"SVG image", "<svg><image href=\"a.png\"/><image xlink:href='b.png'/><image href=c.png xlink:href=d.png></svg>",
+         {"svg:a.png", "svg:b.png", "svg:c.png"}},
+        {"links to pictures",
+         "<a href=\"images/big_15.jpg\">查看大图</a><map><area href=\"images/b.PNG?v=1\"></map>"
+         "<a href=\"detail.html\">x</a><a href=\"#top\">y</a><a href=\"http://shop.example.com/a.jpg\">z</a>"
+         "<a href=\"images/\">w</a>",
+         {"a:images/big_15.jpg", "a:images/b.PNG?v=1"}},
+        {"character references decoded to find the file, kept as written",
+         "<img src=\"images/a&amp;b_14.jpg\"><td background=\"c&#38;d.jpg\" style=\"background:url(e&#x26;f.png)\">",
+         {"img:images/a&amp;b_14.jpg", "background:c&#38;d.jpg", "url:e&#x26;f.png"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -332,15 +376,14 @@ TEST(EveryKindOfReference, SmartModeGivesEveryLocalPictureItsLinkEverywhereItIsU
     EXPECT_EQ(result.clipboard, Text(want));
     EXPECT_EQ(result.code, Text(want));
     EXPECT_EQ(result.links, Text());
-    EXPECT_EQ(result.message, text_from_utf8("替换完成并已复制..."));
+    // The link in a style attribute is left as it is and counted; the data: URI is left alone.
+    EXPECT_EQ(result.message, text_from_utf8("替换完成并已复制；另有 1 张已是网络图片（未改动）..."));
     EXPECT_EQ(result.details, text_from_utf8("图片 images/page_03.jpg ×2：每处都已替换为同一链接"));
     EXPECT_EQ(result.pictures.size(), 6u);
-    // The image input's numbered name is tried first, then its own; nothing
-    // inside the script or the comment is looked for.
+    // Each picture's own file; nothing inside the script or the comment is looked for.
     EXPECT_EQ(sizes.local_paths_asked,
               texts({"D:\\work\\images\\page_01.jpg", "D:\\work\\images\\page_02.jpg", "D:\\work\\images\\page_03.jpg",
-                     "D:\\work\\images\\page_04.jpg", "D:\\work\\images\\page_05.gif", "D:\\work\\images\\buy_05.gif",
-                     "D:\\work\\images\\page_06.jpg"}));
+                     "D:\\work\\images\\page_04.jpg", "D:\\work\\images\\buy_05.gif", "D:\\work\\images\\page_06.jpg"}));
 }
 
 TEST(EveryKindOfReference, SequenceModePairsTheImgSrcsAndCountsTheOthers) {
@@ -365,32 +408,153 @@ TEST(EveryKindOfReference, SequenceModePairsTheImgSrcsAndCountsTheOthers) {
                                              "图片 images/buy_05.gif：未替换，背景等图片引用请用按智能模式"));
 }
 
-TEST(LocalNames, TriesTheNumberedNameThenTheSrcsOwnNameInThePickedFolder) {
+// One row per kind of reference: a page in which "{n}" stands for the n-th
+// value where both modes replace it (an img src) and "[n]" where smart mode
+// alone does; each value as written and the file in the picked folder it names.
+struct KindRow {
+    const char* name;
+    std::string page;
+    std::vector<std::string> values;
+    std::vector<std::string> files;
+};
+
+const char* const kPickedFolder = "D:\\work\\images\\";
+
+const std::vector<KindRow> kKindRows = {
+    {"img src, capitals and single quotes", "<IMG SRC='{1}' WIDTH=750>", {"images/page_01.jpg"}, {"page_01.jpg"}},
+    {"img src with an ampersand written as HTML requires", "<img src=\"{1}\">", {"images/a&amp;b_14.jpg"},
+     {"a&b_14.jpg"}},
+    {"numeric character references", "<img src=\"{1}\"><img src={2}>", {"images/a&#38;c_15.jpg", "a&#x26;d_16.jpg"},
+     {"a&c_15.jpg", "a&d_16.jpg"}},
+    {"percent-encoded Chinese name, a space and a query", "<img src=\"{1}\"><img src=\"{2}\">",
+     {"images/%E8%AF%A6%E6%83%85_03.jpg", "images/spec 08.jpg?v=2"}, {"详情_03.jpg", "spec 08.jpg"}},
+    {"img srcset candidates", "<img src=\"{1}\" srcset=\"[1] 1x, [2] 2x\" width=\"750\">",
+     {"images/s_01.jpg", "images/s_01x2.jpg"}, {"s_01.jpg", "s_01x2.jpg"}},
+    {"srcset with widths, no spaces", "<img src=\"{1}\" srcset=\"[2] 750w,[3] 1500w\" sizes=\"100vw\">",
+     {"images/w_01.jpg", "images/w_750.jpg", "images/w_1500.jpg"}, {"w_01.jpg", "w_750.jpg", "w_1500.jpg"}},
+    {"picture sources", "<picture><source srcset=\"[1]\" media=\"(min-width: 800px)\"><img src=\"{2}\"></picture>",
+     {"images/wide_01.webp", "images/narrow_01.jpg"}, {"wide_01.webp", "narrow_01.jpg"}},
+    {"image input", "<input type=\"image\" src=\"[1]\" name=\"buy\">", {"images/buy_07.gif"}, {"buy_07.gif"}},
+    {"background attribute", "<td background=\"[1]\" width=\"750\">", {"images/bg_04.jpg"}, {"bg_04.jpg"}},
+    {"video poster", "<video poster=\"[1]\" src=\"movie.mp4\"></video>", {"images/cover_09.jpg"}, {"cover_09.jpg"}},
+    {"SVG image", "<svg><image href=\"[1]\"/><image xlink:href=\"[2]\"/></svg>", {"images/s_11.png", "images/s_12.png"},
+     {"s_11.png", "s_12.png"}},
+    {"link to the enlarged picture", "<a href=\"[1]\">查看大图</a><a href=\"detail.html\">详情</a>",
+     {"images/big_15.jpg"}, {"big_15.jpg"}},
+    {"area link", "<map name=\"m\"><area shape=\"rect\" coords=\"0,0,9,9\" href=\"[1]\"></map>", {"images/z_16.png"},
+     {"z_16.png"}},
+    {"CSS url() in a style attribute, quotes as references",
+     "<div style=\"background:url(&quot;[1]&quot;) no-repeat\"></div>", {"images/a&amp;e_05.jpg"}, {"a&e_05.jpg"}},
+    {"CSS url() in a style element", "<style>.top{background:url([1])}</style>", {"images/top_06.jpg"}, {"top_06.jpg"}},
+    {"text elements and comments stay text",
+     "<textarea><img src=\"images/quote_17.jpg\"></textarea><script>document.write('<img src=\"x_18.jpg\">')"
+     "</script><!-- <script> --><img src=\"{1}\"><!-- <img src=\"old_19.jpg\"> --><title>[x_20.jpg]</title>",
+     {"images/page_21.jpg"}, {"page_21.jpg"}},
+};
+
+// The page with each "{n}" and "[n]" replaced by what `value` gives for n and
+// whether only smart mode replaces it there.
+std::string page_with(const std::string& page, const std::function<std::string(int, bool)>& value) {
+    std::string out;
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        const char close = page[i] == '{' ? '}' : page[i] == '[' ? ']' : '\0';
+        const std::size_t end = close != '\0' ? page.find(close, i) : std::string::npos;
+        if (end != std::string::npos && end > i + 1 && std::isdigit(static_cast<unsigned char>(page[i + 1]))) {
+            out += value(std::stoi(page.substr(i + 1, end - i - 1)), close == ']');
+            i = end;
+        } else {
+            out += page[i];
+        }
+    }
+    return out;
+}
+
+class ReferenceKindTest : public ::testing::TestWithParam<KindRow> {};
+
+TEST_P(ReferenceKindTest, SmartModeReplacesEachReferenceWithItsOwnPicturesLink) {
+    const KindRow& row = GetParam();
+    FakePictureProbe sizes;
+    std::string links;
+    for (std::size_t n = 1; n <= row.files.size(); ++n) {
+        sizes.local[kPickedFolder + text_from_utf8(row.files[n - 1]).bytes()] = static_cast<std::int64_t>(1000 + 100 * n);
+        sizes.links[link(static_cast<int>(n))] = static_cast<std::int64_t>(1000 + 100 * n);
+        links = link(static_cast<int>(n)) + (n > 1 ? "\r\n" : "") + links;  // pasted in reverse order
+    }
+    const std::string code = page_with(row.page, [&](int n, bool) { return row.values[n - 1]; });
+
+    const ReplaceResult result = run_replace({.code = text_from_utf8(code),
+                                              .links = Text(links),
+                                              .picture_path = text_from_utf8(std::string(kPickedFolder) + "picked_01.jpg"),
+                                              .mode = Mode::smart},
+                                             sizes);
+
+    EXPECT_EQ(text_to_utf8(result.code), page_with(row.page, [](int n, bool) { return link(n); }));
+    EXPECT_EQ(result.message, text_from_utf8("替换完成并已复制..."));
+    EXPECT_EQ(result.links, Text());
+    EXPECT_EQ(result.pictures_without_link(), 0u);
+}
+
+TEST_P(ReferenceKindTest, SequenceModeReplacesTheImgSrcsInOrderAndLeavesTheOthers) {
+    const KindRow& row = GetParam();
+    std::vector<int> img_srcs;  // the values at "{n}", in order
+    page_with(row.page, [&](int n, bool smart_only) {
+        if (!smart_only) img_srcs.push_back(n);
+        return std::string();
+    });
+    std::string links;
+    for (std::size_t k = 1; k <= img_srcs.size(); ++k) links += (k > 1 ? "\r\n" : "") + link(static_cast<int>(k));
+    if (links.empty()) links = link(1);
+    FakePictureProbe sizes;
+    const std::string code = page_with(row.page, [&](int n, bool) { return row.values[n - 1]; });
+
+    const ReplaceResult result = run_replace(
+        {.code = text_from_utf8(code), .links = Text(links), .picture_path = Text(), .mode = Mode::sequence}, sizes);
+
+    std::size_t next = 0;
+    EXPECT_EQ(text_to_utf8(result.code), page_with(row.page, [&](int n, bool smart_only) {
+                  return smart_only ? row.values[n - 1] : link(static_cast<int>(++next));
+              }));
+    EXPECT_TRUE(sizes.local_paths_asked.empty());
+    EXPECT_TRUE(sizes.links_asked.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ReferenceKindTest, ::testing::ValuesIn(kKindRows), [](const auto& info) {
+    std::string name;
+    for (const char c : std::string(info.param.name)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+});
+
+TEST(LocalNames, OwnFileInThePickedFolderAndTheNumberedGuess) {
     const struct {
         const char* picked;
         const char* src;
-        std::vector<std::string> names;
+        const char* own;
+        const char* numbered;
     } cases[] = {
-        {"D:\\work\\images\\page_01.jpg", "images/page_12.jpg",
-         {"D:\\work\\images\\page_12.jpg"}},
-        {"D:\\work\\images\\page_01.jpg", "images/spacer.gif", {"D:\\work\\images\\spacer.gif"}},
-        {"/home/设计/images/index_01.gif", "images/%E9%97%B4%E8%B7%9D.gif",
-         {"/home/设计/images/间距.gif"}},
-        {"/home/d/images/index_01.gif", "images\\sub\\a%20b.gif", {"/home/d/images/a b.gif"}},
-        {"/home/d/index_01.jpeg", "index_02.jpeg", {"/home/d/index_g02.jpe", "/home/d/index_02.jpeg"}},
-        {"page_01.jpg", "images/page_02.jpg", {"page_02.jpg"}},
+        {"D:\\work\\images\\page_01.jpg", "images/page_12.jpg", "D:\\work\\images\\page_12.jpg", ""},
+        {"D:\\work\\images\\top_01.jpg", "images/side_02.jpg", "D:\\work\\images\\side_02.jpg",
+         "D:\\work\\images\\top_02.jpg"},
+        {"D:\\work\\images\\page_01.jpg", "images/spacer.gif", "D:\\work\\images\\spacer.gif", ""},
+        {"/home/设计/images/index_01.gif", "images/%E9%97%B4%E8%B7%9D.gif", "/home/设计/images/间距.gif", ""},
+        {"/home/d/images/index_01.gif", "images\\sub\\a%20b.gif", "/home/d/images/a b.gif", ""},
+        {"/home/d/index_01.jpeg", "index_02.jpeg", "/home/d/index_02.jpeg", "/home/d/index_g02.jpe"},
+        {"page_01.jpg", "images/index_02.jpg", "index_02.jpg", "page_02.jpg"},
         // A query string and a fragment are no part of the file's name.
-        {"D:\\work\\images\\page_01.jpg", "images/bg.png?v=2", {"D:\\work\\images\\bg.png"}},
-        {"D:\\work\\images\\page_01.jpg", " images/page_05.jpg?v=12#top ", {"D:\\work\\images\\page_05.jpg"}},
-        {"/home/d/images/index_01.gif", "images/a%20b.gif#x", {"/home/d/images/a b.gif"}},
+        {"D:\\work\\images\\page_01.jpg", "images/bg.png?v=2", "D:\\work\\images\\bg.png", ""},
+        {"D:\\work\\images\\page_01.jpg", " images/index_05.jpg?v=12#top ", "D:\\work\\images\\index_05.jpg",
+         "D:\\work\\images\\page_05.jpg"},
+        // The number is read from the file name, never from a folder's.
+        {"D:\\www.shop123.com\\images\\page_01.jpg", "images/index_03.jpg",
+         "D:\\www.shop123.com\\images\\index_03.jpg", "D:\\www.shop123.com\\images\\page_03.jpg"},
+        {"D:\\2015.web\\cover.jpg", "2016.web/page_01.jpg", "D:\\2015.web\\page_01.jpg", ""},
+        {"/home/d/index_01_02.jpg", "index_01_05.jpg", "/home/d/index_01_05.jpg", ""},
+        {"", "images/page_02.jpg", "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.picked) + " + " + c.src);
-        std::vector<std::string> names;
-        for (const Text& name : LocalNames(text_from_utf8(c.picked)).candidates(text_from_utf8(c.src))) {
-            names.push_back(text_to_utf8(name));
-        }
-        EXPECT_EQ(names, c.names);
+        const LocalNames names(text_from_utf8(c.picked));
+        EXPECT_EQ(text_to_utf8(names.own_file(text_from_utf8(c.src))), c.own);
+        EXPECT_EQ(text_to_utf8(names.numbered_file(text_from_utf8(c.src))), c.numbered);
     }
 }
 

@@ -89,7 +89,8 @@ TEST_P(SmartModeTest, PairsSrcsAndLinksBySize) {
     EXPECT_EQ(result.message, text_from_utf8(c.want_message));
     // No size marker or other stand-in is ever left in the code.
     EXPECT_EQ(result.code.bytes().find("zoquat"), std::string::npos);
-    EXPECT_TRUE(result.picture_path_spent);
+    // The picked picture stays picked for the next run.
+    EXPECT_FALSE(result.picture_path_spent);
     if (c.want_local_paths) {
         EXPECT_EQ(sizes.local_paths_asked, texts(*c.want_local_paths));
     }
@@ -161,8 +162,8 @@ const std::vector<SmartCase> kSmartCases = {
      .link_sizes = kThreeLinkSizes,
      .want_code = rows({kLinkA, kLinkB}),
      .want_local_paths = std::vector<std::string>{"D:\\work\\images\\page_001.jpg", "D:\\work\\images\\page_012.jpg"}},
-    // The tail takes three letters after the dot, 01.jpe, so the file is found
-    // by the src's own name in the picked picture's folder.
+    // The tail takes three letters after the dot, 01.jpe; the src's own name
+    // in the picked picture's folder is what is read.
     {.name = "FourLetterExtensionFoundByItsOwnName",
      .picture_path = "D:\\work\\images\\page_01.jpeg",
      .code = rows({"images/page_01.jpeg", "images/page_02.jpeg"}),
@@ -171,18 +172,17 @@ const std::vector<SmartCase> kSmartCases = {
      .link_sizes = kThreeLinkSizes,
      .want_prefix = "D:\\work\\images\\page_g",
      .want_code = rows({kLinkA, kLinkB}),
-     .want_local_paths = std::vector<std::string>{"D:\\work\\images\\page_g01.jpe", "D:\\work\\images\\page_01.jpeg",
-                                                  "D:\\work\\images\\page_g02.jpe", "D:\\work\\images\\page_02.jpeg"}},
-    // The first match is 015.web in the folder name; the src's own name is found.
-    {.name = "FolderNameMatchingThePatternFoundByItsOwnName",
+     .want_local_paths = std::vector<std::string>{"D:\\work\\images\\page_01.jpeg", "D:\\work\\images\\page_02.jpeg"}},
+    // 015.web in the folder name is not the file name's tail.
+    {.name = "FolderNameMatchingThePatternIsNotRead",
      .picture_path = "D:\\2015.web\\page_01.jpg",
      .code = rows({"images/page_01.jpg"}),
      .links = kLinkA,
      .local_sizes = {{"D:\\2015.web\\page_01.jpg", 1200}},
      .link_sizes = kThreeLinkSizes,
-     .want_prefix = "D:\\2\\page_01.jpg",
+     .want_prefix = "D:\\2015.web\\page_",
      .want_code = rows({kLinkA}),
-     .want_local_paths = std::vector<std::string>{"D:\\2\\page_01.jpg01.jpg", "D:\\2015.web\\page_01.jpg"}},
+     .want_local_paths = std::vector<std::string>{"D:\\2015.web\\page_01.jpg"}},
     {.name = "PathWithoutTailFindsTheSrcByItsOwnName",
      .picture_path = "D:\\work\\images\\cover.jpg",
      .code = rows({"images/page_01.jpg"}),
@@ -191,7 +191,7 @@ const std::vector<SmartCase> kSmartCases = {
      .link_sizes = kThreeLinkSizes,
      .want_prefix = "D:\\work\\images\\cover.jpg",
      .want_code = rows({kLinkA}),
-     .want_local_paths = std::vector<std::string>{"D:\\work\\images\\cover.jpg01.jpg", "D:\\work\\images\\page_01.jpg"}},
+     .want_local_paths = std::vector<std::string>{"D:\\work\\images\\page_01.jpg"}},
     {.name = "QueryStringAndFragmentAreNoPartOfTheFileName",
      .code = rows({"images/bg.png?v=2", "images/page_02.jpg#top"}),
      .links = lines({kLinkB, kLinkA}),

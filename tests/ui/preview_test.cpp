@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QUrl>
 
+#include "engine/picture_refs.h"
 #include "platform/scoped_env.h"
 #include "ui/preview_page.h"
 #include "ui/window_fixture.h"
@@ -213,6 +214,58 @@ TEST_F(Preview, WritesTheDeclaredCharsetAndPointsAtThePickedPicturesFolder) {
         EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
         EXPECT_EQ(pane(1), qs("已打开默认浏览器预览效果，请观察弹出多页..."));
     }
+}
+
+// Every kind of reference points at its file in the preview, srcset
+// candidates included, in a folder named as Windows names a second new
+// folder; each file URL stays whole wherever it stands (unquoted CSS url(),
+// srcset, attribute values in any quotes) and names the file.
+TEST_F(Preview, EveryKindOfReferencePointsAtItsFileWrittenSafely) {
+    ScratchFolder design;
+    const std::string images = design.file("新建文件夹 (2)/images/");
+    std::filesystem::create_directories(images);
+    const char* const files[] = {"page_01.jpg", "page_02.jpg", "s_03@2x.jpg", "a&b_04.jpg", "x#1 50%_05.jpg",
+                                 "it's (6)_06.jpg", "big_07.jpg"};
+    for (const char* name : files) std::ofstream(images + name, std::ios::binary) << "picture";
+    script_chooser({text_from_utf8(images + "page_01.jpg")});
+    click("choosePictureButton");
+    paste("codeBox",
+          qs("<style>.top{background:url(images/page_01.jpg)} .q{background:url( 'images/x%231%2050%25_05.jpg' )}</style>\n"
+             "<img src=\"images/page_02.jpg\" srcset=\"images/page_02.jpg 1x,images/s_03@2x.jpg 2x\">\n"
+             "<picture><source srcset=\"images/s_03@2x.jpg\"><img src=images/a&amp;b_04.jpg></picture>\n"
+             "<td background='images/page_01.jpg' style=\"background:url(images/page_02.jpg)\">\n"
+             "<img src=\"images/it's (6)_06.jpg\"><a href=\"images/big_07.jpg\">查看大图</a>\n"
+             "<img src=\"http://up/a.jpg\"><img src=\"images/missing_09.jpg\">"));
+    const std::vector<PictureRef> before = find_picture_refs(code_text());
+
+    click("previewButton");
+
+    // The reader takes only local references of most kinds: the file URLs are
+    // read with their scheme turned into a folder name, then given it back.
+    std::string page = file_bytes(preview_folder_.path() / "yl.html");
+    for (std::size_t at = page.find("file:///"); at != std::string::npos; at = page.find("file:///", at)) {
+        page.replace(at, 8, "file~/");
+    }
+    std::vector<PictureRef> after = find_picture_refs(Text(page));
+    for (PictureRef& ref : after) {
+        if (ref.value.bytes().starts_with("file~/")) ref.value = Text("file:///" + ref.value.bytes().substr(6));
+    }
+    ASSERT_EQ(after.size(), before.size()) << page;
+    const std::string wants[] = {"page_01.jpg", "x#1 50%_05.jpg", "page_02.jpg", "page_02.jpg", "s_03@2x.jpg",
+                                 "s_03@2x.jpg", "a&b_04.jpg", "page_01.jpg", "page_02.jpg", "it's (6)_06.jpg",
+                                 "big_07.jpg"};
+    ASSERT_EQ(after.size(), std::size(wants) + 2);
+    for (std::size_t i = 0; i < std::size(wants); ++i) {
+        SCOPED_TRACE(wants[i]);
+        const std::string url = after[i].value.bytes();
+        EXPECT_TRUE(url.starts_with("file:///")) << url;
+        EXPECT_EQ(url.find_first_of(" ()'\"#&,"), std::string::npos) << url;
+        EXPECT_EQ(after[i].kind, before[i].kind);
+        const QString file = QUrl::fromEncoded(QByteArray::fromStdString(url)).toLocalFile();
+        EXPECT_EQ(file.toStdString(), images + wants[i]);
+    }
+    EXPECT_EQ(after[std::size(wants)].value, Text("http://up/a.jpg"));
+    EXPECT_EQ(after[std::size(wants) + 1].value, Text("images/missing_09.jpg"));
 }
 
 TEST(PreviewCharset, NamesTheCharsetTheCodeDeclares) {

@@ -74,7 +74,7 @@ TEST_F(ReplaceThroughWindow, InputsThatAreNotSliceCodeOrLinksChangeNothing) {
     }
 }
 
-TEST_F(ReplaceThroughWindow, SmartModeUsesThePickedPathAndEmptiesItAfterwards) {
+TEST_F(ReplaceThroughWindow, SmartModeUsesThePickedPathAndKeepsItForARerun) {
     sizes_.local = {{"/pics/page_01.jpg", 1200}, {"/pics/page_02.jpg", 3400}};
     sizes_.links = {{"http://img.example.com/big.jpg", 3400}, {"http://img.example.com/small.jpg", 1200}};
     script_chooser({Text("/pics/page_01.jpg")});
@@ -91,8 +91,8 @@ TEST_F(ReplaceThroughWindow, SmartModeUsesThePickedPathAndEmptiesItAfterwards) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
     EXPECT_EQ(shown("linkBox"), QString());
     EXPECT_EQ(pane(1), qs("替换完成并已复制..."));
-    EXPECT_EQ(path_box(), QString());
-    EXPECT_FALSE(enabled("replaceButton")) << "emptying the path disables the button until the next pick";
+    EXPECT_EQ(path_box(), qs("/pics/page_01.jpg"));
+    EXPECT_TRUE(enabled("replaceButton")) << "a re-run needs no new pick";
     EXPECT_TRUE(enabled("choosePictureButton"));
 }
 

@@ -116,7 +116,8 @@ TEST_F(OutsideGbk, SmartModeKeepsThemInPathsCodeLinksAndClipboard) {
                     {text_from_utf8(prefix + "02.jpg").bytes(), 4700}};
     sizes_.links = {{text_from_utf8(large).bytes(), 4700}, {text_from_utf8(small).bytes(), 1500}};
     script_chooser({text_from_utf8(prefix + "01.jpg")});
-    paste("codeBox", QString::fromStdString(u8({"<p>", kExtensionB, "</p><img src=\"images/", kGrinning,
+    // Each src names its own file: a name found only by its number would be reported.
+    paste("codeBox", QString::fromStdString(u8({"<p>", kGrinning, "</p><img src=\"images/", kExtensionB,
                                                  "_01.jpg\"><img src=\"images/", kExtensionB, "_02.jpg\">"})));
     click("choosePictureButton");
     ASSERT_EQ(path_box(), QString::fromStdString(prefix + "01.jpg"));
@@ -125,7 +126,7 @@ TEST_F(OutsideGbk, SmartModeKeepsThemInPathsCodeLinksAndClipboard) {
     ASSERT_TRUE(replace_and_wait());
 
     const QString expected = QString::fromStdString(
-        u8({"<p>", kExtensionB, "</p><img src=\"", small, "\"><img src=\"", large, "\">"}));
+        u8({"<p>", kGrinning, "</p><img src=\"", small, "\"><img src=\"", large, "\">"}));
     EXPECT_EQ(pane(1), qs("替换完成并已复制..."));
     EXPECT_EQ(shown("codeBox"), expected);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
@@ -293,7 +294,7 @@ TEST(DeletedPicture, DeletedPicturesAndAFailedDownloadStayUnpaired) {
     EXPECT_EQ(controls.shown("codeBox"), expected);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
     EXPECT_EQ(controls.shown("linkBox"), QString::fromStdString(unreachable));
-    EXPECT_EQ(controls.path_box(), QString());
+    EXPECT_EQ(controls.path_box(), QString::fromStdString(folder.file("page_01.jpg")));
 }
 
 // ---------------------------------------------------------------------------

@@ -173,7 +173,60 @@ TEST_F(SmartRunTest, PaneOneShowsTheDownloadsWhileTheWindowPaintsThenTheUsualMes
     EXPECT_EQ(shown("codeBox"), replaced_code(slow));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), with_crlf(replaced_code(slow)));
     EXPECT_EQ(shown("linkBox"), QString());
-    EXPECT_EQ(path_box(), QString());
+    // The picked picture stays picked for a re-run.
+    EXPECT_EQ(path_box(), QString::fromStdString(folder.file("page_01.jpg")));
+    EXPECT_TRUE(enabled("replaceButton"));
+}
+
+// A re-run is a normal step: one upload was missing, the user adds it and
+// presses the button again without a new pick. Only that link is downloaded.
+TEST_F(SmartRunTest, ReRunWithTheMissingUploadNeedsNoNewPick) {
+    prepare(slow);
+    const QString missing = QString::fromStdString(slow.url("/p5.jpg"));
+    paste("linkBox", shown("linkBox").remove(missing + u'\n'));
+    run_with([] {});
+    EXPECT_EQ(pane(1), qs("替换完成并已复制，但有 1 张图片未匹配到链接（已保留原地址）..."));
+    const std::size_t asked = slow.targets().size();
+
+    ASSERT_TRUE(enabled("replaceButton"));
+    paste("linkBox", missing);
+    run_with([] {});
+
+    EXPECT_EQ(shown("codeBox"), replaced_code(slow));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), with_crlf(replaced_code(slow)));
+    EXPECT_EQ(pane(1), qs("替换完成并已复制；另有 19 张已是网络图片（未改动）..."));
+    const std::vector<std::string> targets = slow.targets();
+    ASSERT_GT(targets.size(), asked);
+    for (std::size_t k = asked; k < targets.size(); ++k) EXPECT_EQ(targets[k], "/p5.jpg");
+}
+
+// A picture picked from a folder that holds none of the code's pictures: the
+// pick says so, the run ends at once, and no request reaches the server.
+TEST_F(SmartRunTest, WrongFolderDownloadsNothingAndSaysSo) {
+    ScratchFolder elsewhere;
+    for (const char* name : {"详情页_01.jpg", "cover.jpg"}) {
+        std::ofstream(elsewhere.file(name), std::ios::binary) << sample_bytes(1000);
+    }
+    prepare(slow);
+    script_chooser({text_from_utf8(elsewhere.file("详情页_01.jpg"))});
+    click("choosePictureButton");
+    EXPECT_EQ(pane(1), qs("此图片所在文件夹中找到 0/20 张同名图片；1 张只有编号相同，请确认选择的是本代码的切片图片..."));
+    script_chooser({text_from_utf8(elsewhere.file("cover.jpg"))});
+    click("choosePictureButton");
+    EXPECT_EQ(pane(1), qs("此图片所在文件夹中只找到代码中 0/20 张图片，请确认选择的是本代码的切片图片..."));
+    const QString code = shown("codeBox");
+    const QString links = shown("linkBox");
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+    run_with([] {});
+
+    EXPECT_EQ(pane(1), qs("此图片所在文件夹中没有找到代码中的图片（0/20），未下载链接，请确认选择的是本代码的切片图片..."));
+    EXPECT_EQ(slow.connections(), 0);
+    EXPECT_TRUE(slow.targets().empty());
+    EXPECT_EQ(shown("codeBox"), code);
+    EXPECT_EQ(shown("linkBox"), links);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    EXPECT_TRUE(enabled("replaceButton"));
 }
 
 TEST_F(SmartRunTest, ControlsThatWouldChangeTheRunAreDisabledMeanwhile) {
