@@ -2,6 +2,7 @@
 // Every status message the replacement engine shows in pane 1 of the status
 // bar, and the details of a result shown in its tooltip.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/replace_result.h"
@@ -19,9 +20,11 @@ Text message_links_not_recognised();
 // of what did not, of the pictures paired by content, and of the references
 // sequence mode left as they are.
 Text message_done(const ReplaceResult& result);
-// Sequence mode's message_done: when the links (the non-empty lines) and the
-// pictures differ in number, it names both numbers before the counts.
-Text message_sequence_done(const ReplaceResult& result);
+// Sequence mode's message_done: when the links and the pictures differ in
+// number, it names both numbers before the counts. Pictures whose line was
+// empty are counted first, before "替换"; `blank_lines_skipped` empty lines
+// that were read as separators between the links are named after it.
+Text message_sequence_done(const ReplaceResult& result, std::size_t blank_lines_skipped = 0);
 // A run could not be started (no thread to be had): nothing changed.
 Text message_run_not_started();
 // A run stopped on an unexpected error, `what` in its own words: nothing changed.
