@@ -188,12 +188,15 @@ bool stays_inside_an_attribute(const Text& link) {
     });
 }
 
-// Sequence mode written plainly, on the cleaned lines: one line per img src,
-// or one line per distinct src when the list has exactly that many lines and
-// some src repeats. The other references stay as they are and are counted.
+// Sequence mode written plainly, on the cleaned links: one link per img src,
+// or one per distinct src when the list has exactly that many and some src
+// repeats. Empty lines after the last link are dropped; the others are
+// dropped too when the links without them are as many as the tags or the
+// distinct srcs, else each is a picture's line. The link box keeps the
+// links no picture took. The other references stay as they are and are counted.
 void check_sequence(const ReplaceRequest& request, const ReplaceResult& result) {
     const std::vector<PictureRef> tags = find_img_srcs(request.code);
-    const TextArray lines = clean_link_lines(split_text(request.links, Text(kLineBreak), std::nullopt));
+    TextArray lines = clean_link_lines(split_text(request.links, Text(kLineBreak), std::nullopt));
     for (const Text& line : lines) FUZZ_CHECK(stays_inside_an_attribute(line));
     std::vector<Text> distinct;
     std::vector<std::size_t> picture_of_tag;
@@ -201,6 +204,13 @@ void check_sequence(const ReplaceRequest& request, const ReplaceResult& result) 
         const auto known = std::find(distinct.begin(), distinct.end(), tag.target);
         picture_of_tag.push_back(static_cast<std::size_t>(known - distinct.begin()));
         if (known == distinct.end()) distinct.push_back(tag.target);
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    const auto blank = static_cast<std::size_t>(std::count(lines.begin(), lines.end(), Text()));
+    std::size_t skipped = 0;
+    if (blank > 0 && (lines.size() - blank == tags.size() || lines.size() - blank == distinct.size())) {
+        lines.erase(std::remove(lines.begin(), lines.end(), Text()), lines.end());
+        skipped = blank;
     }
     const bool by_distinct = distinct.size() < tags.size() && lines.size() == distinct.size();
     const std::size_t pictures = by_distinct ? distinct.size() : tags.size();
@@ -213,14 +223,12 @@ void check_sequence(const ReplaceRequest& request, const ReplaceResult& result) 
     for (std::size_t p = 0; p < pictures; ++p) without_link += p >= lines.size() || lines[p].empty() ? 1 : 0;
     std::size_t unused = 0;
     std::string link_box;
-    for (std::size_t j = 0; j < lines.size(); ++j) {
-        if (j > 0) link_box += kLineBreak;
-        if (j >= pictures) {
-            link_box += lines[j].bytes();
-            unused += lines[j].empty() ? 0 : 1;
-        }
+    for (std::size_t j = pictures; j < lines.size(); ++j) {
+        if (lines[j].empty()) continue;
+        if (!link_box.empty()) link_box += kLineBreak;
+        link_box += lines[j].bytes();
+        ++unused;
     }
-    if (!lines.empty() && request.links.bytes().ends_with(kLineBreak)) link_box += kLineBreak;
 
     FUZZ_CHECK(result.outcome == ReplaceResult::Outcome::replaced);
     FUZZ_CHECK(result.code.bytes() == rebuilt(request.code.bytes(), tags, values));
@@ -229,7 +237,7 @@ void check_sequence(const ReplaceRequest& request, const ReplaceResult& result) 
     FUZZ_CHECK(result.pictures.size() == pictures);
     FUZZ_CHECK(result.pictures_without_link() == without_link);
     FUZZ_CHECK(result.links_unused() == unused);
-    FUZZ_CHECK(result.message == message_sequence_done(result));
+    FUZZ_CHECK(result.message == message_sequence_done(result, skipped));
     FUZZ_CHECK(!result.picture_path_spent);
 
     std::vector<PictureRef> others;

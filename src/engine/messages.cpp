@@ -59,23 +59,26 @@ Text message_links_not_recognised() { return utf8("已上传的图片链接 有�
 
 namespace {
 
-// "替换完成并已复制", then `mismatch` and the counts of what did not pair.
-Text done_message(const ReplaceResult& result, const Text& mismatch) {
-    const std::size_t without_link = result.pictures_without_link();
+// `head` ("替换完成并已复制" unless told otherwise), then `mismatch` and the
+// counts of what did not pair, leaving out `pictures_told` pictures that
+// `head` has counted already.
+Text done_message(const ReplaceResult& result, const Text& mismatch, const Text& head = Text(),
+                  std::size_t pictures_told = 0) {
+    const std::size_t without_link = result.pictures_without_link() - pictures_told;
     const std::size_t unused = result.links_unused();
     const std::size_t by_content = result.pictures_paired(Pairing::by_content);
     std::size_t left = 0;
     for (const PictureAccount& reference : result.references_left) left += reference.occurrences;
+    Text message = head.empty() ? utf8("替换完成并已复制") : head;
     if (mismatch.empty() && without_link == 0 && unused == 0 && by_content == 0 && left == 0 &&
         result.links_in_code == 0) {
-        return utf8("替换完成并已复制...");
+        return concat_text({message, "..."});
     }
     std::vector<Text> parts;
     if (without_link > 0) {
         parts.push_back(concat_text({count_text(without_link), utf8(" 张图片未匹配到链接（已保留原地址）")}));
     }
     if (unused > 0) parts.push_back(concat_text({count_text(unused), utf8(" 条链接未用上（已留在下框）")}));
-    Text message = utf8("替换完成并已复制");
     if (!mismatch.empty()) message = concat_text({message, utf8("，但"), mismatch});
     if (!parts.empty()) {
         message = concat_text({message, mismatch.empty() ? utf8("，但有 ") : utf8("，有 "), parts[0]});
@@ -120,13 +123,26 @@ bool links_seem_to_include_references(const ReplaceResult& result) {
 
 Text message_done(const ReplaceResult& result) { return done_message(result, Text()); }
 
-Text message_sequence_done(const ReplaceResult& result) {
+Text message_sequence_done(const ReplaceResult& result, std::size_t blank_lines_skipped) {
     const std::size_t links = result.link_accounts.size();
     const std::size_t pictures = result.pictures.size();
-    const Text done = links == pictures
-                          ? message_done(result)
-                          : done_message(result, concat_text({utf8("链接 "), count_text(links), utf8(" 条、图片 "),
-                                                              count_text(pictures), utf8(" 张，数量不符")}));
+    const auto on_empty_lines = static_cast<std::size_t>(
+        std::count_if(result.pictures.begin(), result.pictures.end(),
+                      [](const PictureAccount& picture) { return picture.unpaired == PictureUnpaired::empty_line; }));
+    Text head;
+    if (on_empty_lines > 0) {
+        // Told first: these pictures keep their local src although the list seemed to have their links.
+        head = concat_text({count_text(on_empty_lines), utf8(" 张图片对应的链接为空行（已保留原地址）；"),
+                            on_empty_lines == pictures ? utf8("代码已复制") : utf8("其余已替换并复制")});
+    } else if (blank_lines_skipped > 0) {
+        head = concat_text({utf8("替换完成并已复制（已跳过链接间的 "), count_text(blank_lines_skipped), utf8(" 个空行）")});
+    }
+    // Links and pictures that differ only by the empty lines need no word of their own.
+    Text mismatch;
+    if (links != pictures && links + on_empty_lines != pictures) {
+        mismatch = concat_text({utf8("链接 "), count_text(links), utf8(" 条、图片 "), count_text(pictures), utf8(" 张，数量不符")});
+    }
+    const Text done = done_message(result, mismatch, head, on_empty_lines);
     if (!links_seem_to_include_references(result)) return done;
     return concat_text({utf8("注意：链接数正好等于图片加背景等图片引用的数量，链接中似乎包含背景图片，"
                              "第一张背景图之后的链接都会错位，请改用按智能模式；"),

@@ -20,11 +20,13 @@ Text message_links_not_recognised();
 // of what did not, of the pictures paired by content, and of the references
 // sequence mode left as they are.
 Text message_done(const ReplaceResult& result);
-// Sequence mode's message_done: when the links (the non-empty lines) and the
-// pictures differ in number, it names both numbers before the counts; it
+// Sequence mode's message_done: when the links and the pictures differ in
+// number, it names both numbers before the counts. Pictures whose line was
+// empty are counted first, before "替换"; `blank_lines_skipped` empty lines
+// that were read as separators between the links are named after it. It
 // begins with a warning when the links number the img srcs and the other
 // references together, as if the backgrounds had been uploaded among them.
-Text message_sequence_done(const ReplaceResult& result);
+Text message_sequence_done(const ReplaceResult& result, std::size_t blank_lines_skipped = 0);
 // Smart mode's message_done. It begins with a warning when some picture was
 // measured under a name built from its number (its own file missing), and
 // says so plainly when no picture took a link.

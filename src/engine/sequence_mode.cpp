@@ -1,5 +1,6 @@
 #include "engine/sequence_mode.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -32,6 +33,24 @@ std::vector<PictureAccount> pictures_of(const std::vector<PictureRef>& tags, std
     return one_per_tag;
 }
 
+bool is_blank(const Text& line) { return line.empty(); }
+
+// Blank lines after the last link pair with nothing and are dropped. Those
+// before and between the links are separators, not lines of their own, when
+// the list without them has exactly one link per picture: they are taken out
+// of `lines` and counted. Otherwise every one keeps its place.
+std::size_t blank_lines_between_links(TextArray& lines, const std::vector<PictureRef>& tags) {
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    const auto blank = static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), is_blank));
+    if (blank == 0) return 0;
+    const std::size_t links = lines.size() - blank;
+    std::vector<std::size_t> picture_of_tag;
+    const std::size_t distinct = distinct_pictures(tags, picture_of_tag).size();
+    if (links != tags.size() && links != distinct) return 0;
+    std::erase_if(lines, is_blank);
+    return blank;
+}
+
 }  // namespace
 
 ReplaceResult replace_in_sequence(const Text& code, const Text& links) {
@@ -47,6 +66,7 @@ ReplaceResult replace_in_sequence(const Text& code, const Text& links) {
     std::vector<std::size_t> picture_of_other;
     result.references_left = distinct_pictures(others, picture_of_other);
     TextArray lines = clean_link_lines(split_text(links, Text(kLineBreak), std::nullopt));
+    const std::size_t blank_lines = blank_lines_between_links(lines, tags);
     std::vector<std::size_t> picture_of_tag;
     result.pictures = pictures_of(tags, lines.size(), picture_of_tag);
 
@@ -62,6 +82,8 @@ ReplaceResult replace_in_sequence(const Text& code, const Text& links) {
             picture.pairing = Pairing::by_order;
         }
     }
+    // The link box keeps the links no picture took, one per line, and nothing else.
+    std::string new_links;
     for (std::size_t j = 0; j < lines.size(); ++j) {
         if (lines[j].empty()) continue;
         LinkAccount account{.link = lines[j]};
@@ -69,27 +91,20 @@ ReplaceResult replace_in_sequence(const Text& code, const Text& links) {
             account.picture = j;
         } else {
             account.unused = LinkUnused::no_picture;
+            if (!new_links.empty()) new_links += kLineBreak;
+            new_links += lines[j].bytes();
         }
         result.link_accounts.push_back(std::move(account));
     }
+    result.links = Text(std::move(new_links));
 
     std::vector<std::optional<Text>> values;
     values.reserve(tags.size());
     for (const std::size_t picture : picture_of_tag) values.push_back(result.pictures[picture].link);
     result.code = replace_picture_refs(code, tags, values);
 
-    // The lines used are emptied, their line breaks kept; the rest stay as they were.
-    std::string new_links;
-    new_links.reserve(links.bytes().size());
-    for (std::size_t j = 0; j < lines.size(); ++j) {
-        if (j > 0) new_links += kLineBreak;
-        if (j >= result.pictures.size()) new_links += lines[j].bytes();
-    }
-    if (links.bytes().ends_with(kLineBreak) && !lines.empty()) new_links += kLineBreak;
-    result.links = Text(std::move(new_links));
-
     result.clipboard = result.code;
-    result.message = message_sequence_done(result);
+    result.message = message_sequence_done(result, blank_lines);
     result.details = result_details(result);
     return result;
 }

@@ -40,6 +40,8 @@ namespace {
 constexpr int kClientWidth = 644;
 constexpr int kClientHeight = 473;
 constexpr int kMessagePane = 1;
+// A second Esc within this closes a window whose boxes hold work.
+constexpr std::chrono::seconds kSecondEscapeWithin(3);
 
 template <typename Control>
 Control* place(Control* control, const char* name, int left, int top, int width, int height) {
@@ -107,7 +109,9 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
       chooser_(services.choose_file
                    ? std::move(services.choose_file)
                    : FilePicker([this](const Text& current) { return open_file_dialog(this, current); })),
-      run_(new ReplaceRun(services.picture_probe, this)) {
+      run_(new ReplaceRun(services.picture_probe, this)),
+      now_(services.now ? std::move(services.now)
+                       : std::function<std::chrono::steady_clock::time_point()>(std::chrono::steady_clock::now)) {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Kelvane"));
     setFixedSize(kClientWidth, kClientHeight);
@@ -145,6 +149,8 @@ void MainWindow::create_controls() {
 
     link_group_ = place(new QGroupBox(QStringLiteral("已上传的图片链接"), this), "linkGroup", 10, 288, 624, 157);
     link_box_ = make_edit(link_group_, "linkBox", Text(), 11, 18, 600, 126);
+    // A tab is never part of a link; the code box keeps Tab for typing.
+    link_box_->setTabChangesFocus(true);
     show_instructions(smart_instructions());
 
     status_bar_ = place(new StatusBar(20, {50, 600}, this), "statusBar", 0, 453, kClientWidth, 20);
@@ -192,7 +198,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         if (run_->running()) {
             cancel_replace();
         } else {
-            close();
+            close_on_escape();
         }
         return;
     }
@@ -227,11 +233,7 @@ void MainWindow::show_message(const Text& message, const Text& details) {
     status_bar_->set_tool_tip(kMessagePane, details.empty() ? message : concat_text({message, "\r\n", details}));
 }
 
-void MainWindow::show_instructions(const Text& instructions) {
-    link_box_->setPlaceholderText(placeholder(instructions));
-    // The box repaints by itself only when the placeholder appears or goes.
-    link_box_->viewport()->update();
-}
+void MainWindow::show_instructions(const Text& instructions) { link_box_->set_instructions(placeholder(instructions)); }
 
 void MainWindow::pick_picture(const Text& path) {
     chooser_.set_file_name(path);
@@ -333,12 +335,34 @@ void MainWindow::cancel_replace() {
     emit replace_ended();
 }
 
+void MainWindow::close_on_escape() {
+    const auto now = now_();
+    if (work_to_lose() && !(first_escape_ && now - *first_escape_ <= kSecondEscapeWithin)) {
+        first_escape_ = now;
+        show_message(message_second_escape_closes());
+        return;
+    }
+    first_escape_.reset();
+    close();
+}
+
+bool MainWindow::work_to_lose() const {
+    const Text code = edit_box_text(*code_box_);
+    const Text links = edit_box_text(*link_box_);
+    return (!code.empty() && code != copied_code_) || (!links.empty() && links != copied_links_);
+}
+
 void MainWindow::show_result(const ReplaceResult& result) {
     Text message = result.message;
     if (result.outcome == ReplaceResult::Outcome::replaced) {
         update_edit_box(*code_box_, result.code);
         update_edit_box(*link_box_, result.links);
-        if (result.clipboard && !clipboard_writer_(*result.clipboard)) message = message_replaced_copy_failed();
+        if (result.clipboard && !clipboard_writer_(*result.clipboard)) {
+            message = message_replaced_copy_failed();
+        } else if (result.clipboard) {
+            copied_code_ = edit_box_text(*code_box_);
+            copied_links_ = edit_box_text(*link_box_);
+        }
         if (result.picture_path_spent) picture_path_ = Text();
     } else if (result.outcome == ReplaceResult::Outcome::cancelled) {
         message = message_replace_cancelled();

@@ -2,6 +2,7 @@
 // The program's one window: the code box, the command row, the link box and
 // the status bar. A replace runs as a ReplaceRun while the window goes on.
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -39,6 +40,8 @@ struct WindowServices {
     std::function<bool(const Text&)> open_file = {};
     // Puts text on the clipboard; true when it took it. Default: set_clipboard_text.
     std::function<bool(const Text&)> set_clipboard_text = {};
+    // The time a second Esc is measured by. Default: std::chrono::steady_clock::now.
+    std::function<std::chrono::steady_clock::time_point()> now = {};
 };
 
 class MainWindow final : public QWidget {
@@ -77,6 +80,12 @@ private:
     void replace_and_copy();
     // Esc during a run: the run stops and nothing changes.
     void cancel_replace();
+    // Esc with no run: closes the window, at once when nothing would be
+    // lost, else when pressed a second time soon after the first.
+    void close_on_escape();
+    // A box holds text that was typed, pasted or dropped since the last
+    // result went to the clipboard.
+    bool work_to_lose() const;
 
     void show_result(const ReplaceResult& result);
     // Pane 1's message, and what its tooltip tells in detail.
@@ -101,6 +110,11 @@ private:
     std::function<bool(const Text&)> clipboard_writer_;
     FileChooser chooser_;
     ReplaceRun* run_ = nullptr;
+    std::function<std::chrono::steady_clock::time_point()> now_;
+    std::optional<std::chrono::steady_clock::time_point> first_escape_;
+    // The boxes as they were when the last result went to the clipboard.
+    Text copied_code_;
+    Text copied_links_;
 
     QGroupBox* code_group_ = nullptr;
     MultiLineEdit* code_box_ = nullptr;

@@ -16,14 +16,26 @@ public:
     // Runs after the box's own handling of a left-button double-click.
     void on_double_click(std::function<void()> handler) { double_click_ = std::move(handler); }
 
+    // Shows `text` in grey while the box is empty (its placeholder text), in
+    // the box's font or a smaller one, so that it fits whole. Should it not
+    // fit even at the smallest readable size, the box's tooltip gives it
+    // whole while it shows.
+    void set_instructions(const QString& text);
+    // The font the instructions are shown in.
+    QFont instructions_font() const;
+
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void update_tab_width();
+    void fit_instructions();
+    void update_instructions_tool_tip();
 
     std::function<void()> double_click_;
+    bool instructions_fit_ = true;
 };
 
 }  // namespace kelvane

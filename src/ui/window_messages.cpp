@@ -25,6 +25,8 @@ Text message_replaced_copy_failed() {
 
 Text message_replace_cancelled() { return text_from_utf8("已取消替换，代码、链接和剪贴板都没有改动..."); }
 
+Text message_second_escape_closes() { return text_from_utf8("再按一次 Esc 关闭窗口，框中的代码和链接不会保留"); }
+
 Text message_preview_opened() {
     return text_from_utf8("已打开默认浏览器预览效果，请观察弹出多页...");
 }

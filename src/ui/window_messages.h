@@ -19,6 +19,8 @@ Text message_copy_failed();
 Text message_replaced_copy_failed();
 // Esc stopped a run: nothing changed.
 Text message_replace_cancelled();
+// Esc with work in the boxes: a second Esc closes the window and the work is lost.
+Text message_second_escape_closes();
 Text message_preview_opened();
 // The preview page could be written nowhere.
 Text message_preview_not_written();

@@ -1,11 +1,18 @@
-// Link lines as users paste them, made fit to stand inside an img src.
+// Link lines as users paste them, made fit to stand inside an img src: the
+// links taken out of the forms they are copied in, each cleaned, and the
+// same links reaching the pictures in both modes.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "engine/link_cleaning.h"
+#include "engine/replace_command.h"
+#include "support/fake_picture_probe.h"
 #include "text/encoding.h"
+#include "text/text_ops.h"
 
 namespace kelvane {
 namespace {
@@ -76,6 +83,107 @@ TEST(CleanLinkLines, CleansEveryLineAndKeepsEmptyOnes) {
     EXPECT_EQ(clean_link_lines(lines),
               (TextArray{Text("http://x/a.jpg"), Text(""), Text(""), Text("http://x/b%20c.jpg")}));
 }
+
+// Invisible characters go wherever they stand, also inside a link and in
+// lines that hold nothing else; a line of them alone is an empty line.
+TEST(CleanLink, RemovesInvisibleCharactersAnywhere) {
+    EXPECT_EQ(clean_link(text_from_utf8("\uFEFFhttp://x/\u200Ba\u200C.jpg\u200D\u2060")), Text("http://x/a.jpg"));
+    EXPECT_EQ(clean_link(text_from_utf8("\u200B \uFEFF\u3000")), Text());
+    // Their neighbours in GB18030 stay: U+200A, U+200E, U+205F, U+FEFE.
+    const Text neighbours = text_from_utf8("http://x/\u200A\u200E\u205F\uFEFE.jpg");
+    EXPECT_EQ(clean_link(neighbours), neighbours);
+}
+
+struct PastedForm {
+    const char* name;
+    const char* pasted;              // the link box, UTF-8, lines joined by "\r\n"
+    std::vector<std::string> links;  // what the pictures receive, in order
+
+    friend void PrintTo(const PastedForm& c, std::ostream* out) { *out << c.name; }
+};
+
+const PastedForm kPastedForms[] = {
+    {"ImgTag", "<img src=\"http://up/a.jpg\" />", {"http://up/a.jpg"}},
+    {"ImgTagsOnOneLineInAnyQuoting",
+     "<img src=\"http://up/a.jpg\"> <IMG alt=x SRC='http://up/b.jpg'><img src=http://up/c.jpg>",
+     {"http://up/a.jpg", "http://up/b.jpg", "http://up/c.jpg"}},
+    {"LinkAroundImgGivesTheImgSrc",
+     "<a href=\"http://up/big/a.jpg\" target=\"_blank\"><img src=\"http://up/a.jpg\" alt=\"\"></a>",
+     {"http://up/a.jpg"}},
+    {"MarkdownImages", "![图片1](http://up/a.jpg) ![b](http://up/b.jpg \"标题\")![c](<http://up/c.jpg>)",
+     {"http://up/a.jpg", "http://up/b.jpg", "http://up/c.jpg"}},
+    // 乚 ends in the byte of "]": only a reader of whole characters finds the right "](".
+    {"MarkdownImageWithBracketsInTextAndAddress", "[![图乚(1)](http://up/a(1).jpg)](http://up/page.html)",
+     {"http://up/a(1).jpg"}},
+    {"ForumImages", "[img]http://up/a.jpg[/img][IMG=600,400]http://up/b.jpg[/IMG]\r\n[url=http://up/][img]http://up/c.jpg[/img][/url]",
+     {"http://up/a.jpg", "http://up/b.jpg", "http://up/c.jpg"}},
+    {"SeveralLinksOnALine",
+     "http://up/a.jpg http://up/b.jpg,http://up/c.jpg，https://up/d.jpg、//up/e.jpg;http://up/f.jpg；"
+     "http://up/g.jpg\thttp://up/h.jpg\u3000HTTP://up/i.jpg , http://up/j.jpg，",
+     {"http://up/a.jpg", "http://up/b.jpg", "http://up/c.jpg", "https://up/d.jpg", "//up/e.jpg", "http://up/f.jpg",
+      "http://up/g.jpg", "http://up/h.jpg", "HTTP://up/i.jpg", "http://up/j.jpg"}},
+    {"SeveralQuotedLinksOnALine", "\"http://up/a.jpg\", \"http://up/b.jpg\" “http://up/c.jpg”",
+     {"http://up/a.jpg", "http://up/b.jpg", "http://up/c.jpg"}},
+    // A link is cut only where a new one begins: its own blanks and quotes are encoded.
+    {"LinkWithBlanksAndQuotes", "http://up/my file, 2.jpg\r\nhttp://up/a b.jpg http://up/say \"hi\".jpg",
+     {"http://up/my%20file,%202.jpg", "http://up/a%20b.jpg", "http://up/say%20%22hi%22.jpg"}},
+    {"FormsAroundLinksWithBlanksAndQuotes",
+     "<img src=\"http://up/my file.jpg\"><img src='http://up/say \"hi\".jpg'>\r\n"
+     "![a](http://up/a b.jpg)[img] http://up/c'd.jpg [/img]",
+     {"http://up/my%20file.jpg", "http://up/say%20%22hi%22.jpg", "http://up/a%20b.jpg", "http://up/c%27d.jpg"}},
+    {"InvisibleCharacters", "\uFEFFhttp://up/a.jpg\r\nhttp://up/\u200Bb.jpg\u200D\r\n\u2060http://up/c\u200C.jpg\u200B http://up/d.jpg",
+     {"http://up/a.jpg", "http://up/b.jpg", "http://up/c.jpg", "http://up/d.jpg"}},
+    {"MixedFormsInOnePaste",
+     "\uFEFF<p><img src=\"http://up/a.jpg\"></p>\r\n![b](http://up/b.jpg)\r\n[img]http://up/c.jpg[/img]\r\n"
+     "http://up/d.jpg、http://up/e.jpg\r\n“http://up/f.jpg”\r\n"
+     "<img src=\"http://up/g.jpg\">![h](http://up/h.jpg)[img]http://up/i.jpg[/img]",
+     {"http://up/a.jpg", "http://up/b.jpg", "http://up/c.jpg", "http://up/d.jpg", "http://up/e.jpg", "http://up/f.jpg",
+      "http://up/g.jpg", "http://up/h.jpg", "http://up/i.jpg"}},
+    // Lines without a link stay lines: a relative path pairs like a link, words are cleaned as a link.
+    {"TextWithoutLinkStaysALine", "http://up/a.jpg\r\nimages/page_02.jpg\r\n第 3 张\r\n<img alt=\"\">",
+     {"http://up/a.jpg", "images/page_02.jpg", "第%203%20张", "img%20alt=%22%22"}},
+};
+
+class PastedFormTest : public ::testing::TestWithParam<PastedForm> {};
+
+// The code with one img per link; picture n is images/p_<n>.jpg, measured as 1000 + n bytes.
+std::string tags_for(std::size_t count) {
+    std::string code;
+    for (std::size_t n = 1; n <= count; ++n) code += "<img src=\"images/p_" + std::to_string(n) + ".jpg\">";
+    return code;
+}
+
+TEST_P(PastedFormTest, GivesTheLinksInsideInBothModes) {
+    const PastedForm& c = GetParam();
+    const Text pasted = text_from_utf8(c.pasted);
+    const TextArray want = testing::texts(c.links);
+    EXPECT_EQ(clean_link_lines(split_text(pasted, Text("\r\n"), std::nullopt)), want);
+
+    testing::FakePictureProbe probe;
+    for (std::size_t n = 1; n <= want.size(); ++n) {
+        probe.local["/pics/p_" + std::to_string(n) + ".jpg"] = static_cast<std::int64_t>(1000 + n);
+        probe.links[want[n - 1].bytes()] = static_cast<std::int64_t>(1000 + n);
+    }
+    for (const Mode mode : {Mode::sequence, Mode::smart}) {
+        SCOPED_TRACE(mode == Mode::sequence ? "sequence" : "smart");
+        const ReplaceResult result = run_replace(
+            {.code = Text(tags_for(want.size())), .links = pasted, .picture_path = Text("/pics/p_1.jpg"), .mode = mode},
+            probe);
+        ASSERT_EQ(result.pictures.size(), want.size());
+        for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(result.pictures[i].link, want[i]) << i;
+        EXPECT_EQ(result.links, Text());
+        EXPECT_EQ(result.message, text_from_utf8("替换完成并已复制..."));
+    }
+    // Smart mode downloads the links as cleaned, each once.
+    std::vector<Text> asked = probe.links_asked;
+    std::vector<Text> sorted_want = want;
+    std::sort(asked.begin(), asked.end(), [](const Text& a, const Text& b) { return a.bytes() < b.bytes(); });
+    std::sort(sorted_want.begin(), sorted_want.end(), [](const Text& a, const Text& b) { return a.bytes() < b.bytes(); });
+    EXPECT_EQ(asked, sorted_want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, PastedFormTest, ::testing::ValuesIn(kPastedForms),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace kelvane

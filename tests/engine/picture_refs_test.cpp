@@ -399,7 +399,7 @@ TEST(EveryKindOfReference, SequenceModePairsTheImgSrcsAndCountsTheOthers) {
     want[3] = "http://up/a";
     want[5] = "http://up/b";
     EXPECT_EQ(result.clipboard, Text(every_kind_page(want)));
-    EXPECT_EQ(result.links, Text("\r\n"));
+    EXPECT_EQ(result.links, Text());
     EXPECT_EQ(result.message,
               text_from_utf8("替换完成并已复制；另有 5 处背景等图片引用未替换，请用按智能模式..."));
     EXPECT_EQ(result.details, text_from_utf8("图片 images/page_01.jpg：未替换，背景等图片引用请用按智能模式\r\n"

@@ -168,8 +168,8 @@ const std::vector<FailureCase> kFailureCases = {
      .want_srcs = {"s1200-a"}, .want_link_box = {}, .want_pane1 = "替换完成并已复制..."},
     {.name = "EmptyLineInSequenceMode",
      .srcs = kThreeSrcs, .lines = {"http://up/a.jpg", "", "http://up/c.jpg"},
-     .want_srcs = {"http://up/a.jpg", "images/page_02.jpg", "http://up/c.jpg"}, .want_link_box = {"", "", ""},
-     .want_pane1 = "替换完成并已复制，但链接 2 条、图片 3 张，数量不符，有 1 张图片未匹配到链接（已保留原地址）...",
+     .want_srcs = {"http://up/a.jpg", "images/page_02.jpg", "http://up/c.jpg"}, .want_link_box = {},
+     .want_pane1 = "1 张图片对应的链接为空行（已保留原地址）；其余已替换并复制...",
      .sequence = true},
 };
 

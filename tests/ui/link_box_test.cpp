@@ -3,9 +3,13 @@
 // into a tag, in both modes.
 
 #include <QClipboard>
+#include <QFontInfo>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTextDocument>
 
+#include "ui/multi_line_edit.h"
 #include "ui/window_fixture.h"
 
 namespace kelvane::testing {
@@ -77,6 +81,79 @@ TEST_F(LinkBox, PastedLinksPairFromTheFirstPicture) {
 
     EXPECT_EQ(shown("codeBox"), qs("<img src=\"http://up/1.jpg\"><img src=\"http://up/2.jpg\">"));
     EXPECT_EQ(pane(1), qs("替换完成并已复制..."));
+}
+
+// A tab is never part of a link: Tab in the link box moves the focus on.
+// The code box keeps Tab for typing.
+TEST_F(LinkBox, TabLeavesTheLinkBoxAndTypesInTheCodeBox) {
+    auto* links = find<QPlainTextEdit>("linkBox");
+    auto* code = find<QPlainTextEdit>("codeBox");
+    ASSERT_NE(links, nullptr);
+    ASSERT_NE(code, nullptr);
+    links->setFocus();
+    ASSERT_EQ(window_.focusWidget(), links);
+    press_key(links, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    EXPECT_NE(window_.focusWidget(), links);
+    EXPECT_EQ(link_text(), Text());
+
+    code->setFocus();
+    press_key(code, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+    EXPECT_EQ(window_.focusWidget(), code);
+    EXPECT_EQ(code_text(), Text("\t"));
+}
+
+// The instructions are painted whole inside the empty box, whatever the size
+// of the window's font: at the box's own size when they fit, else smaller.
+// Painted into a tall image at the width they wrap at, their lowest ink must
+// lie within the box.
+TEST_F(LinkBox, InstructionsFitTheBoxAtAnyFontSize) {
+    auto* links = find<MultiLineEdit>("linkBox");
+    ASSERT_NE(links, nullptr);
+    const qreal margin = links->document()->documentMargin();
+    const QRect area = links->viewport()->rect().adjusted(int(margin), int(margin), 0, 0);
+    for (const int pixels : {12, 16, 18, 24}) {
+        QFont font = links->font();
+        font.setPixelSize(pixels);
+        links->setFont(font);
+        for (const char* mode : {"sequenceMode", "smartMode"}) {
+            SCOPED_TRACE(std::to_string(pixels) + " px, " + mode);
+            click(mode);
+            const QFont shown_in = links->instructions_font();
+            EXPECT_LE(QFontInfo(shown_in).pixelSize(), pixels);
+            EXPECT_GE(QFontInfo(shown_in).pixelSize(), 10);
+
+            QImage page(area.width(), area.height() * 4, QImage::Format_RGB32);
+            page.fill(Qt::white);
+            QPainter painter(&page);
+            painter.setFont(shown_in);
+            painter.setPen(Qt::black);
+            painter.drawText(QRectF(0, 0, area.width(), page.height()), Qt::AlignTop | Qt::TextWordWrap,
+                             links->placeholderText());
+            painter.end();
+            int lowest_ink = -1;
+            for (int y = 0; y < page.height(); ++y) {
+                for (int x = 0; x < page.width(); ++x) {
+                    if (page.pixel(x, y) != QColor(Qt::white).rgb()) lowest_ink = y;
+                }
+            }
+            EXPECT_GT(lowest_ink, area.height() / 2) << "eight lines fill most of the box";
+            EXPECT_LT(lowest_ink, area.height());
+            EXPECT_TRUE(links->toolTip().isEmpty());
+        }
+    }
+}
+
+// Should the box be too small for the instructions at any readable size, its
+// tooltip gives them whole while they show.
+TEST_F(LinkBox, InstructionsTooLargeForTheBoxAreInItsTooltip) {
+    auto* links = find<MultiLineEdit>("linkBox");
+    ASSERT_NE(links, nullptr);
+    links->resize(links->width(), 60);
+    EXPECT_EQ(links->toolTip(), links->placeholderText());
+    paste("linkBox", qs("http://up/1.jpg"));
+    EXPECT_TRUE(links->toolTip().isEmpty());
+    double_click(links);
+    EXPECT_EQ(links->toolTip(), links->placeholderText());
 }
 
 struct DirtyLink {

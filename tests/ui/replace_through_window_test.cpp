@@ -34,8 +34,8 @@ TEST_F(ReplaceThroughWindow, SequenceModeEndToEnd) {
            "<tr><td><img src=\"http://img.example.com/图3.jpg\" alt=\"第三张\"></td></tr>\n"
            "</table>");
     EXPECT_EQ(shown("codeBox"), expected);
-    EXPECT_EQ(shown("linkBox"), QStringLiteral("\n\n"));
-    EXPECT_EQ(link_text(), Text("\r\n\r\n"));
+    EXPECT_EQ(shown("linkBox"), QString());
+    EXPECT_EQ(link_text(), Text());
     EXPECT_EQ(pane(1), qs("替换完成并已复制..."));
     EXPECT_EQ(pane(0), qs("提示："));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString(expected).replace(u'\n', QStringLiteral("\r\n")));

@@ -104,7 +104,7 @@ TEST_F(OutsideGbk, SequenceModeKeepsThemInCodeLinksAndClipboard) {
     EXPECT_EQ(pane(1), qs("替换完成并已复制..."));
     EXPECT_EQ(shown("codeBox"), expected);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), with_crlf(expected));
-    EXPECT_EQ(link_text(), Text("\r\n"));
+    EXPECT_EQ(link_text(), Text());
 }
 
 TEST_F(OutsideGbk, SmartModeKeepsThemInPathsCodeLinksAndClipboard) {
@@ -354,10 +354,7 @@ protected:
         EXPECT_FALSE(shown_code.contains(qs("images/page_")));
         EXPECT_TRUE(QGuiApplication::clipboard()->text() == with_crlf(QString::fromStdString(expected)))
             << "the clipboard differs from the expected rewrite";
-        std::string line_breaks;
-        for (int n = 1; n < tags; ++n) line_breaks += "\r\n";
-        EXPECT_TRUE(link_text() == Text(line_breaks))
-            << "the link box should keep one line break per link but the last";
+        EXPECT_TRUE(link_text() == Text()) << "every link was used: the link box should be empty";
     }
 };
 

@@ -335,7 +335,11 @@ TEST_F(SmartRunTest, EscDuringTheRunCancelsItAndKeepsTheWindow) {
     }
     EXPECT_FALSE(find<QPlainTextEdit>("codeBox")->isReadOnly());
 
-    // Esc with no run closes the window as before.
+    // Esc with no run closes the window: with the work still in the boxes,
+    // at the second press.
+    type_into_code(Qt::Key_Escape);
+    EXPECT_TRUE(window_.isVisible());
+    EXPECT_EQ(pane(1), qs("再按一次 Esc 关闭窗口，框中的代码和链接不会保留"));
     type_into_code(Qt::Key_Escape);
     EXPECT_FALSE(window_.isVisible());
 

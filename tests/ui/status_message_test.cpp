@@ -19,7 +19,7 @@ TEST_F(StatusMessage, LongMessageIsElidedAndItsTooltipStartsWithTheWholeMessage)
     ASSERT_NE(bar, nullptr);
     const QLabel* message_pane = bar->pane(1);
     // Twelve pictures, thirteen links and an empty line: sequence mode names
-    // both numbers and both counts.
+    // the picture of the empty line, both numbers and the links left.
     QString code;
     QString links = QStringLiteral("http://up/1.jpg\n");
     for (int n = 1; n <= 12; ++n) {
@@ -32,8 +32,8 @@ TEST_F(StatusMessage, LongMessageIsElidedAndItsTooltipStartsWithTheWholeMessage)
 
     ASSERT_TRUE(replace_and_wait());
 
-    const QString whole = qs("替换完成并已复制，但链接 13 条、图片 12 张，数量不符，有 1 张图片未匹配到链接（已保留原地址），"
-                             "2 条链接未用上（已留在下框）...");
+    const QString whole = qs("1 张图片对应的链接为空行（已保留原地址）；其余已替换并复制，但链接 13 条、图片 12 张，数量不符，"
+                             "有 2 条链接未用上（已留在下框）...");
     EXPECT_EQ(pane(1), whole);
     const QString shown_text = bar->shown_text(1);
     // The part of the pane inside the window; the pane runs past its edge.

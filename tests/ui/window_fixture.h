@@ -141,6 +141,7 @@ protected:
     std::vector<Text> chooser_shown_;  // the file name each run of the chooser opened on
     std::vector<Text> opened_;         // every target handed to the opener
     bool open_succeeds_ = true;        // what the opener answers
+    std::chrono::steady_clock::time_point now_{};  // the window's clock
     MainWindow window_;
 
 private:
@@ -161,6 +162,7 @@ private:
                     opened_.push_back(target);
                     return open_succeeds_;
                 },
+            .now = [this] { return now_; },
         };
     }
 };
