@@ -25,7 +25,8 @@ Text clean_link(const Text& line);
 //   [img]…[/img] (in any mix), the src or address of each; an <a href> or a
 //   Markdown link around an image gives the image's own;
 // - otherwise, when it holds several absolute links (http://, https://, //)
-//   separated by white space , ， 、 ; or ；, each of them: the line is cut
+//   separated by white space, commas or semicolons (ASCII or full-width) or
+//   ideographic commas, each of them: the line is cut
 //   only where a new link begins, so one link with blanks or quotes inside
 //   stays whole;
 // - otherwise the line itself, cleaned: a line without a link stays one

@@ -112,7 +112,7 @@ const PastedForm kPastedForms[] = {
      {"http://up/a.jpg"}},
     {"MarkdownImages", "![图片1](http://up/a.jpg) ![b](http://up/b.jpg \"标题\")![c](<http://up/c.jpg>)",
      {"http://up/a.jpg", "http://up/b.jpg", "http://up/c.jpg"}},
-    // 乚 ends in the byte of "]": only a reader of whole characters finds the right "](".
+    // U+4E5A ends in the byte of "]": only a reader of whole characters finds the right "](".
     {"MarkdownImageWithBracketsInTextAndAddress", "[![图乚(1)](http://up/a(1).jpg)](http://up/page.html)",
      {"http://up/a(1).jpg"}},
     {"ForumImages", "[img]http://up/a.jpg[/img][IMG=600,400]http://up/b.jpg[/IMG]\r\n[url=http://up/][img]http://up/c.jpg[/img][/url]",
