@@ -23,7 +23,7 @@
 #include "platform/files.h"
 #include "platform/qt_text.h"
 #include "platform/shell_open.h"
-#include "platform/status_bar.h"
+#include "platform/users_folder.h"
 #include "text/text_ops.h"
 #include "ui/edit_box_text.h"
 #include "ui/file_drops.h"
@@ -31,6 +31,7 @@
 #include "ui/multi_line_edit.h"
 #include "ui/preview_page.h"
 #include "ui/replace_run.h"
+#include "ui/status_bar.h"
 #include "ui/window_messages.h"
 #include "ui/window_theme.h"
 

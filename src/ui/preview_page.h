@@ -28,10 +28,4 @@ std::string preview_charset(const Text& code);
 // stay as they are.
 Bytes preview_page(const Text& code, const PreviewPictures& pictures);
 
-// True when the preview may go into `folder`: on Linux a folder under the
-// user's home, or one the user (other than root) owns; on Windows one outside
-// the system's program and Windows folders. False for the empty text, so a
-// program in a system folder (/usr/bin) writes its preview elsewhere.
-bool is_users_own_folder(const Text& folder);
-
 }  // namespace kelvane

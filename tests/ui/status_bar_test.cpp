@@ -1,4 +1,4 @@
-#include "platform/status_bar.h"
+#include "ui/status_bar.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>

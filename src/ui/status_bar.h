@@ -1,7 +1,8 @@
 #pragma once
-// 状态条1: a bar of sunken text panes laid out from the left edge. The last
-// pane may run past the bar's right edge. A text too long for the visible
-// part of its pane is shown cut short with "…"; the pane keeps it whole.
+// The status bar: a row of sunken text panes laid out from the left edge.
+// The last pane may run past the bar's right edge. A text too long for the
+// visible part of its pane is shown cut short with "…"; the pane keeps it
+// whole.
 
 #include <cstdint>
 #include <initializer_list>
