@@ -51,6 +51,8 @@ struct PictureAccount {
     Pairing pairing = Pairing::by_order;
     PictureUnpaired unpaired = PictureUnpaired::none;
     Text local_path = {};           // smart mode: the file that was measured
+    // Paired by content: how far its print lay from the download's (below kContentThreshold).
+    std::optional<double> content_distance = {};
 };
 
 // One non-empty line of the link list, in list order.

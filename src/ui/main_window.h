@@ -8,9 +8,11 @@
 #include <QWidget>
 
 #include "engine/picture_probe.h"
+#include "engine/replace_request.h"
 #include "engine/replace_result.h"
 #include "platform/file_chooser.h"
 #include "text/text.h"
+#include "ui/preview_page.h"
 
 class QGroupBox;
 class QPushButton;
@@ -28,7 +30,7 @@ struct WindowServices {
     PictureProbe& picture_probe;
     // Picks the smart-mode picture. Default: a modal file-open dialog over the window.
     FilePicker choose_file = {};
-    // Folder that receives the preview "yl.html". Default: run_directory() when
+    // Folder that receives the preview "yl.html" and the check page. Default: run_directory() when
     // it is the user's own (is_users_own_folder), else none.
     std::optional<Text> preview_folder = {};
     // Where the preview goes when there is no preview_folder or it cannot be
@@ -77,6 +79,8 @@ private:
     void replace_and_copy();
     // Esc during a run: the run stops and nothing changes.
     void cancel_replace();
+    // A click on pane 1 or F2: the last run's check page in the browser.
+    void open_check_page();
 
     void show_result(const ReplaceResult& result);
     // Pane 1's message, and what its tooltip tells in detail.
@@ -101,6 +105,14 @@ private:
     std::function<bool(const Text&)> clipboard_writer_;
     FileChooser chooser_;
     ReplaceRun* run_ = nullptr;
+    // A run's pairs, for its check page.
+    struct CheckedRun {
+        ReplaceResult result = {};
+        Mode mode = Mode::smart;
+        PreviewPictures pictures = {};  // where its local pictures were looked for
+    };
+    CheckedRun started_run_;                // the run in progress; its result comes later
+    std::optional<CheckedRun> checked_run_;  // none before a run and after a cancelled one
 
     QGroupBox* code_group_ = nullptr;
     MultiLineEdit* code_box_ = nullptr;

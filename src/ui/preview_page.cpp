@@ -95,4 +95,8 @@ Bytes preview_page(const Text& code, const PreviewPictures& pictures) {
     return Bytes(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
+std::optional<Text> local_picture_file(const Text& src, const PreviewPictures& pictures) {
+    return local_file(src, pictures);
+}
+
 }  // namespace kelvane

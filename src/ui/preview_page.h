@@ -3,6 +3,7 @@
 // declares, its local pictures pointed at where they lie, in a folder of the
 // user's own. The code box and the clipboard are never touched.
 
+#include <optional>
 #include <string>
 
 #include "text/text.h"
@@ -27,5 +28,8 @@ std::string preview_charset(const Text& code);
 // relative to the page's folder; srcs that are URLs, and those not found,
 // stay as they are.
 Bytes preview_page(const Text& code, const PreviewPictures& pictures);
+
+// The local file of `src` as the preview finds it; none for a URL or a file not found.
+std::optional<Text> local_picture_file(const Text& src, const PreviewPictures& pictures);
 
 }  // namespace kelvane

@@ -39,6 +39,12 @@ public:
     // The pane's own widget, for layout checks; null out of range. Its text()
     // is the whole text.
     const QLabel* pane(std::int32_t pane) const;
+    // Whether the pointer over the pane shows that a click does something.
+    void set_clickable(std::int32_t pane, bool clickable);
+
+signals:
+    // The left mouse button was pressed and released over `pane`.
+    void pane_clicked(int pane);
 
 private:
     std::vector<QLabel*> panes_;

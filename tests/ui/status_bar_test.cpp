@@ -1,6 +1,10 @@
 #include "ui/status_bar.h"
 
+#include <vector>
+
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 #include "text/encoding.h"
@@ -40,6 +44,35 @@ TEST(StatusBar, SetTextChangesOnlyAPaneInRange) {
     bar.set_text(1, Text());
     EXPECT_EQ(bar.text(1), Text());
     EXPECT_EQ(bar.text(0), hint);
+}
+
+// A press and release of `button` at `at` in the pane's coordinates.
+void click(const QLabel* pane, Qt::MouseButton button, QPointF at) {
+    auto* target = const_cast<QLabel*>(pane);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, target->mapToGlobal(at), button,
+                          type == QEvent::MouseButtonPress ? button : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+}
+
+TEST(StatusBar, LeftClickOnAPaneTellsWhichPane) {
+    StatusBar bar(20, {50, 600});
+    std::vector<int> clicked;
+    QObject::connect(&bar, &StatusBar::pane_clicked, [&clicked](int pane) { clicked.push_back(pane); });
+
+    click(bar.pane(1), Qt::LeftButton, QPointF(300, 10));
+    click(bar.pane(0), Qt::LeftButton, QPointF(10, 10));
+    click(bar.pane(1), Qt::RightButton, QPointF(300, 10));
+    click(bar.pane(1), Qt::LeftButton, QPointF(700, 10));  // released outside the pane
+    EXPECT_EQ(clicked, (std::vector<int>{1, 0}));
+
+    EXPECT_EQ(bar.pane(1)->cursor().shape(), Qt::ArrowCursor);
+    bar.set_clickable(1, true);
+    EXPECT_EQ(bar.pane(1)->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(bar.pane(0)->cursor().shape(), Qt::ArrowCursor);
+    bar.set_clickable(1, false);
+    EXPECT_EQ(bar.pane(1)->cursor().shape(), Qt::ArrowCursor);
 }
 
 }  // namespace
