@@ -133,8 +133,11 @@ const char* row_class(const PictureAccount& picture) {
     return picture.pairing == Pairing::by_content ? "content" : "paired";
 }
 
-std::string reason_text(const Text& reason) {
-    return "<span class=\"reason\">未配对：" + escaped(reason) + "</span>";
+// "未配对：<reason>", or the label alone when a run gave no reason (a refusal before pairing).
+std::string reason_text(std::string_view label, const Text& reason) {
+    std::string text = "<span class=\"reason\">" + std::string(label);
+    if (!reason.empty()) text += "：" + escaped(reason);
+    return text + "</span>";
 }
 
 std::string picture_rows(const ReplaceResult& result, const LocalSliceFinder& find_slice) {
@@ -145,13 +148,13 @@ std::string picture_rows(const ReplaceResult& result, const LocalSliceFinder& fi
         rows += std::string("<tr class=\"") + row_class(picture) + "\"><td class=\"number\">" + number(++row) + "</td>";
         rows += local_cell(picture, find_slice) + link_cell(picture.link);
         rows += "<td class=\"how\">" +
-                (picture.link ? escaped(pairing_text(picture, i)) : reason_text(unpaired_reason(picture.unpaired))) +
+                (picture.link ? escaped(pairing_text(picture, i)) : reason_text("未配对", unpaired_reason(picture.unpaired))) +
                 "</td></tr>\n";
     }
     for (const PictureAccount& reference : result.references_left) {
         rows += "<tr class=\"unpaired\"><td class=\"number\">" + number(++row) + "</td>";
         rows += local_cell(reference, find_slice) + link_cell(std::nullopt);
-        rows += "<td class=\"how\">" + reason_text(reference_left_reason()) + "</td></tr>\n";
+        rows += "<td class=\"how\">" + reason_text("未配对", reference_left_reason()) + "</td></tr>\n";
     }
     return rows;
 }
@@ -162,7 +165,7 @@ std::string unused_link_rows(const ReplaceResult& result) {
     for (const LinkAccount& link : result.link_accounts) {
         if (link.picture) continue;
         rows += "<tr class=\"unused\"><td class=\"number\">" + number(++row) + "</td>" + link_cell(link.link) +
-                "<td class=\"how\"><span class=\"reason\">未用上：" + escaped(unused_reason(link)) + "</span></td></tr>\n";
+                "<td class=\"how\">" + reason_text("未用上", unused_reason(link)) + "</td></tr>\n";
     }
     return rows;
 }

@@ -109,6 +109,7 @@ TEST(CheckPage, SmartModeRowsSayHowEachPairWasMadeOrWhyNot) {
         {.src = t("a_04.jpg"), .unpaired = PictureUnpaired::no_link_of_size_or_content},
         {.src = t("a_05.jpg"), .unpaired = PictureUnpaired::local_missing},
         {.src = t("a_06.jpg"), .unpaired = PictureUnpaired::similar_pictures},
+        {.src = t("a_07.jpg")},  // a run that stopped before pairing gives no reason
     };
     result.link_accounts = {
         {.link = t("https://up.example/a"), .picture = 0},
@@ -119,7 +120,7 @@ TEST(CheckPage, SmartModeRowsSayHowEachPairWasMadeOrWhyNot) {
         {.link = t("https://up.example/twin"), .unused = LinkUnused::size_taken},
     };
     const std::vector<Row> found = rows(check_page(result, Mode::smart, slices_at({"a_01.jpg", "a_02.jpg", "a_03.jpg"})));
-    ASSERT_EQ(found.size(), 8u);
+    ASSERT_EQ(found.size(), 9u);
 
     struct Expected {
         const char* kind;
@@ -132,6 +133,7 @@ TEST(CheckPage, SmartModeRowsSayHowEachPairWasMadeOrWhyNot) {
         {"unpaired", "未配对：没有大小或内容相同的链接"},
         {"unpaired", "未配对：本地图片不存在或无法读取"},
         {"unpaired", "未配对：有多张相似的图片，无法确定"},
+        {"unpaired", "未配对</span>"},
         {"unused", "未用上：下载失败（HTTP 404）"},
         {"unused", "未用上：同样大小的图片已被其它链接使用"},
     };
@@ -141,7 +143,7 @@ TEST(CheckPage, SmartModeRowsSayHowEachPairWasMadeOrWhyNot) {
         EXPECT_TRUE(has(found[i].html, expected[i].how)) << found[i].html;
     }
     EXPECT_TRUE(has(found[4].html, "找不到本地图片"));
-    EXPECT_TRUE(has(found[6].html, "<img src=\"https://up.example/gone\"")) << "the link is shown even if it failed";
+    EXPECT_TRUE(has(found[7].html, "<img src=\"https://up.example/gone\"")) << "the link is shown even if it failed";
 }
 
 // Every text of the run is escaped, in attributes and in cells; a line that
