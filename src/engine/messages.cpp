@@ -192,6 +192,12 @@ Text message_downloading_pictures(std::int64_t done, std::int64_t total) {
     return concat_text({utf8("正在下载图片 "), to_text(done), "/", to_text(total), "..."});
 }
 
+Text unpaired_reason(PictureUnpaired reason) { return picture_reason(reason); }
+
+Text unused_reason(const LinkAccount& link) { return link_reason(link); }
+
+Text reference_left_reason() { return utf8("背景等图片引用请用按智能模式"); }
+
 Text download_failure_text(const LinkMeasure& measure) {
     switch (measure.failure) {
         case DownloadFailure::not_a_link: return utf8("不是网址");
@@ -230,7 +236,7 @@ Text result_details(const ReplaceResult& result) {
         if (!link.picture) lines.push_back(concat_text({utf8("链接 "), link.link, utf8("：未用上，"), link_reason(link)}));
     }
     for (const PictureAccount& reference : result.references_left) {
-        lines.push_back(concat_text({utf8("图片 "), src_with_uses(reference), utf8("：未替换，背景等图片引用请用按智能模式")}));
+        lines.push_back(concat_text({utf8("图片 "), src_with_uses(reference), utf8("：未替换，"), reference_left_reason()}));
     }
     for (const PictureAccount& picture : result.pictures) {
         if (picture.link && picture.pairing == Pairing::by_content) {

@@ -51,6 +51,12 @@ Text message_downloading_pictures(std::int64_t done, std::int64_t total);
 // times and pictures paired by content are named too. At most 20 lines, then "…". Empty when there is nothing to say.
 Text result_details(const ReplaceResult& result);
 
+// The reasons result_details gives: why a picture kept its src, why a link
+// took no picture, and why sequence mode left a reference as it is.
+Text unpaired_reason(PictureUnpaired reason);
+Text unused_reason(const LinkAccount& link);
+Text reference_left_reason();
+
 // A failed download in a few words: "HTTP 404", "连接超时"...
 Text download_failure_text(const LinkMeasure& measure);
 

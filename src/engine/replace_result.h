@@ -54,6 +54,8 @@ struct PictureAccount {
     // Smart mode: local_path is the name built from the picked picture's name
     // and the src's number, the src's own file being missing.
     bool file_by_number = false;
+    // Paired by content: how far its print lay from the download's (below kContentThreshold).
+    std::optional<double> content_distance = {};
 };
 
 // One non-empty line of the link list, in list order.

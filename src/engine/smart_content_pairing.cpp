@@ -70,6 +70,7 @@ std::optional<SmartPairing> pair_left_by_content(const LocalPictures& local, Sma
         pairing.pictures[i].link = pairing.links[j].link;
         pairing.pictures[i].pairing = Pairing::by_content;
         pairing.pictures[i].unpaired = PictureUnpaired::none;
+        pairing.pictures[i].content_distance = pair.distance;
         pairing.links[j].picture = i;
         pairing.links[j].unused = LinkUnused::none;
     }

@@ -17,20 +17,26 @@
 #include <QScreen>
 
 #include "engine/messages.h"
+#include "engine/check_page.h"
+#include "engine/local_names.h"
+#include "engine/picture_refs.h"
 #include "engine/replace_command.h"
 #include "engine/smart_mode.h"
 #include "platform/clipboard.h"
 #include "platform/files.h"
 #include "platform/qt_text.h"
 #include "platform/shell_open.h"
-#include "platform/status_bar.h"
+#include "platform/users_folder.h"
 #include "text/text_ops.h"
+#include "ui/check_page_file.h"
 #include "ui/edit_box_text.h"
 #include "ui/file_drops.h"
 #include "ui/instructions.h"
 #include "ui/multi_line_edit.h"
+#include "ui/page_files.h"
 #include "ui/preview_page.h"
 #include "ui/replace_run.h"
+#include "ui/status_bar.h"
 #include "ui/window_messages.h"
 #include "ui/window_theme.h"
 
@@ -69,6 +75,10 @@ MultiLineEdit* make_edit(QWidget* parent, const char* name, const Text& start_te
 
 bool is_close_key(const QKeyEvent& event) {
     return event.key() == Qt::Key_Escape && event.modifiers() == Qt::NoModifier;
+}
+
+bool is_check_page_key(const QKeyEvent& event) {
+    return event.key() == Qt::Key_F2 && event.modifiers() == Qt::NoModifier;
 }
 
 void centre_on_screen(QWidget& window) {
@@ -168,6 +178,9 @@ void MainWindow::connect_commands() {
     connect(smart_mode_button_, &QRadioButton::clicked, this, [this] { select_smart_mode(); });
     connect(replace_button_, &QPushButton::clicked, this, [this] { replace_and_copy(); });
     link_box_->on_double_click([this] { clear_links(); });
+    connect(status_bar_, &StatusBar::pane_clicked, this, [this](int pane) {
+        if (pane == kMessagePane) open_check_page();
+    });
 
     connect(run_, &ReplaceRun::progress, this, [this](const QString& message) {
         status_bar_->set_text(kMessagePane, from_qstring(message));
@@ -202,6 +215,10 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
         }
         return;
     }
+    if (is_check_page_key(*event)) {
+        open_check_page();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 
@@ -230,7 +247,10 @@ void MainWindow::update_controls() {
 
 void MainWindow::show_message(const Text& message, const Text& details) {
     status_bar_->set_text(kMessagePane, message);
-    status_bar_->set_tool_tip(kMessagePane, details.empty() ? message : concat_text({message, "\r\n", details}));
+    Text tip = checked_run_ ? concat_text({message, "\r\n", check_page_hint()}) : message;
+    if (!details.empty()) tip = concat_text({tip, "\r\n", details});
+    status_bar_->set_tool_tip(kMessagePane, tip);
+    status_bar_->set_clickable(kMessagePane, checked_run_.has_value());
 }
 
 void MainWindow::show_instructions(const Text& instructions) { link_box_->set_instructions(placeholder(instructions)); }
@@ -261,28 +281,14 @@ void MainWindow::copy_code() {
 }
 
 void MainWindow::preview_code() {
-    // "/" is the separator of Qt's paths on every system; the folder has no trailing one.
     const Bytes page = preview_page(edit_box_text(*code_box_),
                                     PreviewPictures{.picked_picture = picture_path_, .page_folder = page_folder_});
-    Text target;
-    bool written = false;
-    if (!preview_folder_.empty()) {
-        target = concat_text({preview_folder_, "/yl.html"});
-        written = write_file(target, page);
-    }
-    if (!written && make_directories(preview_fallback_folder_)) {
-        // The program's folder is read-only once installed, or a system folder: use the user's cache.
-        const Text fallback = concat_text({preview_fallback_folder_, "/yl.html"});
-        if (write_file(fallback, page)) {
-            target = fallback;
-            written = true;
-        }
-    }
-    if (!written) {
-        show_message(message_preview_not_written(), target);
+    const WrittenPage written = write_page({preview_folder_, preview_fallback_folder_}, "yl.html", page);
+    if (!written.written) {
+        show_message(message_preview_not_written(), written.path);
         return;
     }
-    show_message(open_file_(target) ? message_preview_opened() : message_preview_not_opened(), target);
+    show_message(open_file_(written.path) ? message_preview_opened() : message_preview_not_opened(), written.path);
 }
 
 void MainWindow::choose_picture_path() {
@@ -321,15 +327,19 @@ void MainWindow::replace_and_copy() {
                            .picture_path = picture_path_,
                            .mode = smart_mode() ? Mode::smart : Mode::sequence};
     if (const std::optional<ReplaceResult> refusal = refuse(request)) {
+        checked_run_.reset();
         show_message(refusal->message);
         return;
     }
+    started_run_ = CheckedRun{.mode = request.mode,
+                              .pictures = {.picked_picture = picture_path_, .page_folder = page_folder_}};
     if (!run_->start(std::move(request))) return;
     update_controls();
 }
 
 void MainWindow::cancel_replace() {
     run_->cancel();
+    checked_run_.reset();
     update_controls();
     show_message(message_replace_cancelled());
     emit replace_ended();
@@ -367,9 +377,26 @@ void MainWindow::show_result(const ReplaceResult& result) {
     } else if (result.outcome == ReplaceResult::Outcome::cancelled) {
         message = message_replace_cancelled();
     }
+    checked_run_.reset();
+    if (has_check_page(result)) {
+        checked_run_ = started_run_;
+        checked_run_->result = result;
+    }
     show_message(message, result.details);
     update_controls();
     emit replace_ended();
+}
+
+void MainWindow::open_check_page() {
+    if (!checked_run_) return;
+    const Bytes page = check_page_file(checked_run_->result, checked_run_->mode, checked_run_->pictures);
+    const WrittenPage written = write_page({preview_folder_, preview_fallback_folder_}, kCheckPageName, page);
+    // Pane 1 keeps the run's message unless something went wrong.
+    if (!written.written) {
+        show_message(message_check_page_not_written(), written.path);
+    } else if (!open_file_(written.path)) {
+        show_message(message_check_page_not_opened(), written.path);
+    }
 }
 
 }  // namespace kelvane

@@ -9,9 +9,11 @@
 #include <QWidget>
 
 #include "engine/picture_probe.h"
+#include "engine/replace_request.h"
 #include "engine/replace_result.h"
 #include "platform/file_chooser.h"
 #include "text/text.h"
+#include "ui/preview_page.h"
 
 class QGroupBox;
 class QPushButton;
@@ -29,7 +31,7 @@ struct WindowServices {
     PictureProbe& picture_probe;
     // Picks the smart-mode picture. Default: a modal file-open dialog over the window.
     FilePicker choose_file = {};
-    // Folder that receives the preview "yl.html". Default: run_directory() when
+    // Folder that receives the preview "yl.html" and the check page. Default: run_directory() when
     // it is the user's own (is_users_own_folder), else none.
     std::optional<Text> preview_folder = {};
     // Where the preview goes when there is no preview_folder or it cannot be
@@ -86,6 +88,8 @@ private:
     // A box holds text that was typed, pasted or dropped since the last
     // result went to the clipboard.
     bool work_to_lose() const;
+    // A click on pane 1 or F2: the last run's check page in the browser.
+    void open_check_page();
 
     void show_result(const ReplaceResult& result);
     // Pane 1's message, and what its tooltip tells in detail.
@@ -115,6 +119,14 @@ private:
     // The boxes as they were when the last result went to the clipboard.
     Text copied_code_;
     Text copied_links_;
+    // A run's pairs, for its check page.
+    struct CheckedRun {
+        ReplaceResult result = {};
+        Mode mode = Mode::smart;
+        PreviewPictures pictures = {};  // where its local pictures were looked for
+    };
+    CheckedRun started_run_;                // the run in progress; its result comes later
+    std::optional<CheckedRun> checked_run_;  // none before a run and after a cancelled one
 
     QGroupBox* code_group_ = nullptr;
     MultiLineEdit* code_box_ = nullptr;

@@ -16,10 +16,6 @@
 #include <QStringEncoder>
 #include <QUrl>
 
-#ifndef Q_OS_WIN
-#include <unistd.h>
-#endif
-
 #include "engine/local_names.h"
 #include "engine/picture_refs.h"
 #include "platform/page_file.h"
@@ -123,20 +119,6 @@ Text with_file_urls(const Text& code, const PreviewPictures& pictures) {
     return any ? replace_picture_refs(code, refs, values) : code;
 }
 
-bool under(const QString& path, const QString& folder) {
-    if (folder.isEmpty()) return false;
-    const QString clean_folder = QDir::cleanPath(folder);
-    const QString clean_path = QDir::cleanPath(path);
-#ifdef Q_OS_WIN
-    constexpr Qt::CaseSensitivity kCase = Qt::CaseInsensitive;
-#else
-    constexpr Qt::CaseSensitivity kCase = Qt::CaseSensitive;
-#endif
-    if (clean_path.compare(clean_folder, kCase) == 0) return true;
-    const QString prefix = clean_folder.endsWith(u'/') ? clean_folder : clean_folder + u'/';
-    return clean_path.startsWith(prefix, kCase);
-}
-
 }  // namespace
 
 std::string preview_charset(const Text& code) {
@@ -163,22 +145,8 @@ Bytes preview_page(const Text& code, const PreviewPictures& pictures) {
     return Bytes(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
-bool is_users_own_folder(const Text& folder) {
-    if (folder.empty()) return false;
-    const QString path = QFileInfo(to_qstring(folder)).absoluteFilePath();
-#ifdef Q_OS_WIN
-    for (const char* name : {"ProgramFiles", "ProgramFiles(x86)", "ProgramW6432", "ProgramData", "SystemRoot",
-                             "windir"}) {
-        const QString system_folder = QDir::fromNativeSeparators(qEnvironmentVariable(name));
-        if (under(path, system_folder)) return false;
-    }
-    return true;
-#else
-    const QString home = QDir::homePath();
-    if (home != u"/" && under(path, home)) return true;
-    const uid_t user = ::geteuid();
-    return user != 0 && QFileInfo(path).ownerId() == user;
-#endif
+std::optional<Text> local_picture_file(const Text& src, const PreviewPictures& pictures) {
+    return local_file(src, pictures);
 }
 
 }  // namespace kelvane

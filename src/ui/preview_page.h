@@ -3,6 +3,7 @@
 // declares, its local pictures pointed at where they lie, in a folder of the
 // user's own. The code box and the clipboard are never touched.
 
+#include <optional>
 #include <string>
 
 #include "text/text.h"
@@ -28,10 +29,7 @@ std::string preview_charset(const Text& code);
 // stay as they are.
 Bytes preview_page(const Text& code, const PreviewPictures& pictures);
 
-// True when the preview may go into `folder`: on Linux a folder under the
-// user's home, or one the user (other than root) owns; on Windows one outside
-// the system's program and Windows folders. False for the empty text, so a
-// program in a system folder (/usr/bin) writes its preview elsewhere.
-bool is_users_own_folder(const Text& folder);
+// The local file of `src` as the preview finds it; none for a URL or a file not found.
+std::optional<Text> local_picture_file(const Text& src, const PreviewPictures& pictures);
 
 }  // namespace kelvane

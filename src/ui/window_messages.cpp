@@ -37,6 +37,14 @@ Text message_preview_not_opened() {
     return text_from_utf8("已保存预览文件，但无法打开默认浏览器，请手动打开 yl.html...");
 }
 
+Text check_page_hint() { return text_from_utf8("点击（或按 F2）查看配对核对页"); }
+
+Text message_check_page_not_written() { return text_from_utf8("无法保存配对核对页 pairs.html..."); }
+
+Text message_check_page_not_opened() {
+    return text_from_utf8("已保存配对核对页，但无法打开默认浏览器，请手动打开 pairs.html...");
+}
+
 Text message_no_picture_path() {
     return text_from_utf8("没有识别到图片路径，请重新选择切片图片（任意选一张）...");
 }

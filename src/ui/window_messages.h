@@ -26,6 +26,12 @@ Text message_preview_opened();
 Text message_preview_not_written();
 // The preview page was written, but no program opened it.
 Text message_preview_not_opened();
+// The line pane 1's tooltip gains while a run's check page can be opened.
+Text check_page_hint();
+// The check page could be written nowhere.
+Text message_check_page_not_written();
+// The check page was written, but no program opened it.
+Text message_check_page_not_opened();
 Text message_no_picture_path();
 Text message_picture_path_found();
 // The picked picture's folder holds `found` of the code's `total` local pictures (found < total).

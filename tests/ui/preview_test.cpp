@@ -290,17 +290,5 @@ TEST(PreviewCharset, NamesTheCharsetTheCodeDeclares) {
     EXPECT_EQ(preview_charset(Text(std::string(4096, ' ') + "<meta charset=\"utf-8\">")), "GB18030");
 }
 
-// An installed program's folder (/usr/bin) never receives the preview; a
-// folder in the user's home does.
-TEST(PreviewFolder, OnlyAFolderOfTheUsersOwnTakesThePreview) {
-    ScratchFolder home;
-    std::filesystem::create_directories(home.path() / "tools/kelvane");
-    const ScopedEnv fake_home("HOME", home.path().c_str());
-    EXPECT_TRUE(is_users_own_folder(text_from_utf8(home.file("tools/kelvane"))));
-    EXPECT_FALSE(is_users_own_folder(Text("/usr/bin")));
-    EXPECT_FALSE(is_users_own_folder(Text("/")));
-    EXPECT_FALSE(is_users_own_folder(Text()));
-}
-
 }  // namespace
 }  // namespace kelvane::testing

@@ -46,10 +46,11 @@ TEST_F(StatusMessage, LongMessageIsElidedAndItsTooltipStartsWithTheWholeMessage)
     EXPECT_TRUE(tip.startsWith(whole + u'\n')) << tip.toStdString();
     EXPECT_TRUE(tip.contains(qs("images/p_02.jpg"))) << "the details follow";
 
-    // A short message is shown whole, and its tooltip is the message.
+    // A short message is shown whole, and its tooltip is the message, then
+    // how to open the run's check page.
     click("copyCodeButton");
     EXPECT_EQ(bar->shown_text(1), qs("已复制..."));
-    EXPECT_EQ(message_pane->toolTip(), qs("已复制..."));
+    EXPECT_EQ(message_pane->toolTip(), qs("已复制...\n点击（或按 F2）查看配对核对页"));
 }
 
 // Picking a picture tells at once how many of the code's pictures its folder holds.

@@ -25,7 +25,7 @@
 #include "support/fake_picture_probe.h"
 #include "ui/edit_box_text.h"
 #include "platform/scratch_folder.h"
-#include "platform/status_bar.h"
+#include "ui/status_bar.h"
 #include "text/encoding.h"
 #include "ui/main_window.h"
 

@@ -1,7 +1,11 @@
-#include "platform/status_bar.h"
+#include "ui/status_bar.h"
+
+#include <functional>
+#include <utility>
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
 
@@ -13,7 +17,7 @@ namespace {
 // A pane that draws its text cut short to the width it shows inside its parent.
 class PaneLabel final : public QLabel {
 public:
-    explicit PaneLabel(QWidget* parent) : QLabel(parent) {}
+    PaneLabel(QWidget* parent, std::function<void()> clicked) : QLabel(parent), clicked_(std::move(clicked)) {}
 
     QString shown_text() const {
         const int width = text_rect().width();
@@ -21,6 +25,10 @@ public:
     }
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override { event->setAccepted(event->button() == Qt::LeftButton); }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) clicked_();
+    }
     void paintEvent(QPaintEvent* event) override {
         QFrame::paintEvent(event);  // the frame only
         QPainter painter(this);
@@ -38,6 +46,8 @@ private:
         }
         return rect;
     }
+
+    std::function<void()> clicked_;
 };
 
 }  // namespace
@@ -47,7 +57,8 @@ StatusBar::StatusBar(int height, std::initializer_list<int> pane_widths, QWidget
     setFixedHeight(height);
     int left = 0;
     for (const int width : pane_widths) {
-        auto* label = new PaneLabel(this);
+        const int index = static_cast<int>(panes_.size());
+        auto* label = new PaneLabel(this, [this, index] { emit pane_clicked(index); });
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -85,6 +96,16 @@ QString StatusBar::shown_text(std::int32_t pane) const {
 const QLabel* StatusBar::pane(std::int32_t pane) const {
     if (pane < 0 || pane >= pane_count()) return nullptr;
     return panes_[static_cast<std::size_t>(pane)];
+}
+
+void StatusBar::set_clickable(std::int32_t pane, bool clickable) {
+    if (pane < 0 || pane >= pane_count()) return;
+    QLabel* label = panes_[static_cast<std::size_t>(pane)];
+    if (clickable) {
+        label->setCursor(Qt::PointingHandCursor);
+    } else {
+        label->unsetCursor();
+    }
 }
 
 }  // namespace kelvane

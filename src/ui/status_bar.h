@@ -1,7 +1,8 @@
 #pragma once
-// 状态条1: a bar of sunken text panes laid out from the left edge. The last
-// pane may run past the bar's right edge. A text too long for the visible
-// part of its pane is shown cut short with "…"; the pane keeps it whole.
+// The status bar: a row of sunken text panes laid out from the left edge.
+// The last pane may run past the bar's right edge. A text too long for the
+// visible part of its pane is shown cut short with "…"; the pane keeps it
+// whole.
 
 #include <cstdint>
 #include <initializer_list>
@@ -38,6 +39,12 @@ public:
     // The pane's own widget, for layout checks; null out of range. Its text()
     // is the whole text.
     const QLabel* pane(std::int32_t pane) const;
+    // Whether the pointer over the pane shows that a click does something.
+    void set_clickable(std::int32_t pane, bool clickable);
+
+signals:
+    // The left mouse button was pressed and released over `pane`.
+    void pane_clicked(int pane);
 
 private:
     std::vector<QLabel*> panes_;
