@@ -20,6 +20,7 @@
 
 #include "engine/local_names.h"
 #include "engine/picture_refs.h"
+#include "platform/files.h"
 #include "platform/page_file.h"
 #include "platform/qt_text.h"
 #include "text/encoding.h"
@@ -29,8 +30,6 @@ namespace kelvane {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\x84\x31\x95\x33";  // U+FEFF in GB18030
-
-bool is_file(const Text& path) { return !path.empty() && QFileInfo(to_qstring(path)).isFile(); }
 
 // The file a local src names, or nothing when it is not found.
 std::optional<Text> local_file(const Text& src, const PreviewPictures& pictures) {
@@ -44,14 +43,17 @@ std::optional<Text> local_file(const Text& src, const PreviewPictures& pictures)
     if (!pictures.page_folder.empty() && !relative.empty()) {
         QString name = to_qstring(relative);
         name.replace(u'\\', u'/');
-        const QString path = QDir(to_qstring(pictures.page_folder)).filePath(name);
-        if (QFileInfo(path).isFile()) return from_qstring(path);
+        const Text path = from_qstring(QDir(to_qstring(pictures.page_folder)).filePath(name));
+        if (is_file(path)) return path;
     }
     return std::nullopt;
 }
 
 Text file_url(const Text& path) {
-    const QByteArray url = QUrl::fromLocalFile(QFileInfo(to_qstring(path)).absoluteFilePath()).toEncoded();
+    QByteArray url = QUrl::fromLocalFile(QFileInfo(to_qstring(path)).absoluteFilePath()).toEncoded();
+    // The URL goes into an attribute, quoted with " or ': a quote or an "&"
+    // of the file name would end the value or start a character reference.
+    url.replace('&', "%26").replace('\'', "%27");
     return Text(std::string_view(url.constData(), static_cast<std::size_t>(url.size())));
 }
 

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include "engine/picture_probe.h"
@@ -37,6 +38,14 @@ QT_END_NAMESPACE
 namespace kelvane::testing {
 
 inline QString qs(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The URL the preview writes for a local picture: the file URL with "&" and
+// "'" percent-encoded too, so that it stays one attribute value.
+inline std::string preview_file_url(const QString& path) {
+    QByteArray url = QUrl::fromLocalFile(path).toEncoded();
+    url.replace('&', "%26").replace('\'', "%27");
+    return url.toStdString();
+}
 
 // Waits until `window` has no replace run, for at most `limit`; true when it ended.
 inline bool wait_for_replace(MainWindow& window, std::chrono::milliseconds limit) {
