@@ -4,9 +4,9 @@
 // The environment's variables come first, as libcurl reads them (http_proxy;
 // HTTPS_PROXY or https_proxy; ALL_PROXY or all_proxy; NO_PROXY or no_proxy):
 // libcurl itself follows them. On Windows, when they name no proxy for the
-// link, the user's manual proxy of the system's settings (Settings → 网络和
-// Internet → 代理, the same as Internet Options → LAN settings) is followed
-// with its list of exceptions. A proxy script (PAC) and automatic detection
+// link, the user's manual proxy of the system's settings (Settings, Network
+// and Internet, Proxy; the same as Internet Options, LAN settings) is
+// followed with its list of exceptions. A proxy script (PAC) and automatic detection
 // are not followed.
 
 #include <optional>

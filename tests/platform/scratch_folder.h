@@ -1,8 +1,8 @@
 #pragma once
 // A fresh folder under the system's temporary folder, removed with everything
 // in it when the object goes away. Its name holds what users' folder names
-// hold ("新建文件夹 (2)", spaces, #, %, &, '), so every file a test puts in it
-// has such a path.
+// hold (Chinese, spaces, parentheses, #, %, &, '), so every file a test puts
+// in it has such a path.
 
 #include <chrono>
 #include <filesystem>
