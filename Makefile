@@ -110,7 +110,7 @@ windows:
 	fi
 	cmake --build $(WIN_DIR) -j $(JOBS)
 
-# The text and engine tests cross-compiled, run under wine.
+# The text, engine and server-less platform tests cross-compiled, run under wine.
 windows-test: windows
 	cmake --build $(WIN_DIR) -j $(JOBS) --target kelvane_windows_tests
 	packaging/windows/check-windows.sh --tests $(WIN_DIR)

@@ -11,19 +11,26 @@
 #     size, and a slice whose upload is its WebP re-encoding by content;
 #   - the preview writes yl.html (GB18030) into the program's folder and hands
 #     it to the browser;
+#   - with the slices in "新建文件夹 (2)\详情页 切片\images" under Chinese
+#     names, the preview points every slice at its file and smart mode pairs
+#     them;
 #   - Esc closes the window and the program ends.
 #   Then kelvane_probe.exe: one download through http_get alone, the shipped
 #   libcurl's build (Schannel, HTTP/2), the program's folder and cache
 #   folder as the platform code finds them, and one slice in every picture
 #   format smart mode reads (JPEG, PNG, GIF, BMP, WebP) decoded with the
-#   image plugins dist/ ships.
+#   image plugins dist/ ships;
+#   then the system's manual proxy, written with `wine reg add` as the
+#   Settings app writes it, with a stand-in proxy on 127.0.0.1: followed,
+#   its exceptions honoured, and one out of reach named as such.
 #   Wine's Schannel does not verify certificates, and libcurl offers no ALPN
 #   under wine, so the verification against the Windows certificate store and
 #   HTTP/2 show on Windows only; here the https path (libcurl with Schannel,
 #   HTTP/1.1) is what is checked.
-# --tests: runs the cross-compiled text and engine test programs (make
-#   windows-test builds them) on wine's Windows runtime: UTF-16 wchar_t, the
-#   MinGW C++ library, ICU's Windows build; each must pass every test.
+# --tests: runs the cross-compiled text, engine and platform test programs
+#   (make windows-test builds them) on wine's Windows runtime: UTF-16 wchar_t,
+#   the MinGW C++ library, ICU's Windows build, the wide-character file calls;
+#   each must pass every test.
 # --installer: installs kelvane-*-win64-setup.exe (from `make package-windows`)
 #   silently for the current user and for all users, compares the installed
 #   files with dist/, checks the Start-menu entry and the uninstall entry, and
@@ -317,6 +324,8 @@ EOF
         fail "preview: $program_dir/yl.html is missing or holds other bytes"
     fi
 
+    run_users_folder_steps
+
     # Esc closes the window and the program ends.
     click_at "$window" $code_box
     xdotool key Escape
@@ -329,6 +338,171 @@ EOF
         fail "Esc did not close the window"
         screenshot escape
     fi
+}
+
+# ---- Slices in a folder named as users name theirs --------------------------
+
+# Smart mode and the preview with the page's slices in
+# "新建文件夹 (2)\详情页 切片\images" under Chinese names: called by
+# run_program_check on its window, with its helpers and positions.
+run_users_folder_steps() {
+    local step_started=$SECONDS
+    local images="$work/新建文件夹 (2)/详情页 切片/images"
+    mkdir -p "$images"
+    head -c 52000 /dev/urandom >"$images/详情_01.jpg"
+    head -c 61000 /dev/urandom >"$images/详情_02.jpg"
+    head -c 7000 /dev/urandom >"$images/背景 (3).jpg"
+    serve "$images/详情_01.jpg" up-c.jpg
+    serve "$images/详情_02.jpg" up-d.jpg
+    serve "$images/背景 (3).jpg" up-e.jpg
+    local code=$'<p>详情页</p>\n<img src="images/详情_01.jpg">\n<img src="images/详情_02.jpg">\n<img src="images/背景 (3).jpg">'
+
+    paste_into $code_box "$code"
+    click_at "$window" $smart_radio
+    click_at "$window" $choose_button
+    if ! wait_for 15 find_dialog; then
+        fail "新建文件夹 (2): no file dialog"
+        screenshot users-folder-dialog
+        return
+    fi
+    # The file name box holds the last pick: replaced, not added to.
+    to_clipboard "$(winepath -w "$images/详情_01.jpg")"
+    xdotool key End shift+Home Delete ctrl+v
+    sleep 0.3
+    xdotool key Return
+    wait_for 10 dialog_gone || fail "新建文件夹 (2): the file dialog stayed open"
+
+    # The preview points every slice at its file beside the picked picture.
+    rm -f "$work/browser-opened" "$program_dir/yl.html"
+    click_at "$window" $preview_button
+    if wait_for 15 browser_opened && [ -f "$program_dir/yl.html" ]; then
+        local src path count=0 resolved=0
+        while IFS= read -r src; do
+            count=$((count + 1))
+            case "$src" in file:///*) ;; *) echo "  not a file URL: $src"; continue ;; esac
+            path=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.unquote(sys.argv[1][8:]))' "$src")
+            if [ -f "$(winepath -u "${path//\//\\}" 2>/dev/null)" ]; then
+                resolved=$((resolved + 1))
+            else
+                echo "  no file for $src"
+            fi
+        done < <(iconv -f GB18030 -t UTF-8 "$program_dir/yl.html" | grep -o 'src="[^"]*"' | sed 's/^src="//; s/"$//')
+        if [ $count = 3 ] && [ $resolved = 3 ]; then
+            pass "preview from 新建文件夹 (2)\\详情页 切片: each of the 3 slices is the file URL of its picture"
+        else
+            fail "preview from 新建文件夹 (2): $resolved of $count srcs lead to their picture (want 3)"
+        fi
+    else
+        fail "preview from 新建文件夹 (2) wrote no yl.html or opened no browser"
+        screenshot users-folder-preview
+    fi
+
+    # Smart mode reads the three pictures there and pairs the links by size.
+    paste_into $links_box "https://127.0.0.1:$tls_port/up-e.jpg"$'\n'"https://127.0.0.1:$tls_port/up-d.jpg"$'\n'"https://127.0.0.1:$tls_port/up-c.jpg"
+    click_at "$window" $replace_button
+    local want
+    want=${code//images\/详情_01.jpg/https://127.0.0.1:$tls_port/up-c.jpg}
+    want=${want//images\/详情_02.jpg/https://127.0.0.1:$tls_port/up-d.jpg}
+    want=${want//images\/背景 (3).jpg/https://127.0.0.1:$tls_port/up-e.jpg}
+    if wait_for 30 clipboard_is_want; then
+        pass "smart mode from 新建文件夹 (2)\\详情页 切片\\images paired the Chinese-named slices by size"
+    else
+        fail "smart mode from 新建文件夹 (2): the clipboard holds something else"
+        diff <(printf '%s\n' "$want") <(clipboard; echo) || true
+        screenshot users-folder-smart
+    fi
+    echo "  users' folder steps took $((SECONDS - step_started)) s"
+}
+
+# ---- The system's proxy -----------------------------------------------------
+
+# Downloads follow the manual proxy of the user's Internet Settings, the
+# registry values the Settings app writes; the environment's proxy variables
+# are cleared for these runs, as they would come first.
+run_proxy_checks() {
+    local step_started=$SECONDS
+    local settings='HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings'
+    local proxy_dir=$work/proxy port proxy_port="" proxy_pid=""
+    mkdir -p "$proxy_dir"
+    head -c 23456 /dev/urandom >"$proxy_dir/body"
+    # A stand-in proxy: every request for a full URL gets the same body.
+    for port in $(shuf -i 20000-60000 -n 10); do
+        python3 -c '
+import http.server, sys
+body = open(sys.argv[2], "rb").read()
+class Proxy(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        with open(sys.argv[3], "a") as log:
+            log.write(self.requestline + "\n")
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    def log_message(self, *args):
+        pass
+http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[1])), Proxy).serve_forever()
+' "$port" "$proxy_dir/body" "$proxy_dir/requests" >"$proxy_dir/server.log" 2>&1 &
+        proxy_pid=$!
+        sleep 1
+        if kill -0 "$proxy_pid" 2>/dev/null; then proxy_port=$port; break; fi
+        proxy_pid=""
+    done
+    if [ -z "$proxy_port" ]; then
+        fail "could not start the stand-in proxy (see $proxy_dir/server.log)"
+        return
+    fi
+    # Without the environment's proxy variables, which would come first.
+    system_probe() {
+        (unset http_proxy https_proxy all_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY no_proxy NO_PROXY; probe "$@")
+    }
+    # in_wine_cmd LINE...: the lines as one batch file, one wine start for them all.
+    in_wine_cmd() {
+        printf '@%s\r\n' "$@" >"$proxy_dir/settings.cmd"
+        wine cmd /c "$(winepath -w "$proxy_dir/settings.cmd")" >/dev/null 2>&1
+    }
+    set_proxy() {  # set_proxy ENABLE SERVER OVERRIDE
+        in_wine_cmd "reg add \"$settings\" /v ProxyEnable /t REG_DWORD /d $1 /f" \
+            "reg add \"$settings\" /v ProxyServer /t REG_SZ /d \"$2\" /f" \
+            "reg add \"$settings\" /v ProxyOverride /t REG_SZ /d \"$3\" /f"
+    }
+    local link=http://pictures.kelvane-check.invalid/slice_01.jpg
+    set_proxy 1 "127.0.0.1:$proxy_port" '*.direct.invalid;<local>'
+
+    local chosen want
+    chosen=$(system_probe proxy "$link" https://a.direct.invalid/b.jpg http://fileserver/b.jpg \
+        "http://127.0.0.1:$proxy_port/b.jpg" | tr '\n' ' ') || true
+    want="127.0.0.1:$proxy_port direct direct direct "
+    if [ "$chosen" = "$want" ]; then
+        pass "system proxy: followed for a picture host; not for an exception, a name without a dot, loopback"
+    else
+        fail "system proxy: chose '$chosen', want '$want'"
+    fi
+    local size
+    size=$(system_probe get "$link") || true
+    if [ "$size" = 23456 ] && grep -qF "GET $link" "$proxy_dir/requests" 2>/dev/null; then
+        pass "system proxy: http_get went through 127.0.0.1:$proxy_port"
+    else
+        fail "system proxy: http_get gave '$size' bytes; the proxy saw: $(cat "$proxy_dir/requests" 2>/dev/null)"
+    fi
+
+    local closed reason
+    closed=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+    set_proxy 1 "127.0.0.1:$closed" ''
+    reason=$(system_probe reason "$link") || true
+    if [ "$reason" = "代理服务器无法连接" ]; then
+        pass "system proxy out of reach: the link's reason is '$reason'"
+    else
+        fail "system proxy out of reach: the link's reason is '$reason', not 代理服务器无法连接"
+    fi
+
+    set_proxy 0 "127.0.0.1:$proxy_port" ''
+    chosen=$(system_probe proxy "$link") || true
+    if [ "$chosen" = direct ]; then pass "system proxy switched off: direct"; else fail "proxy off: chose '$chosen'"; fi
+
+    in_wine_cmd "reg delete \"$settings\" /v ProxyEnable /f" "reg delete \"$settings\" /v ProxyServer /f" \
+        "reg delete \"$settings\" /v ProxyOverride /f" || true
+    kill "$proxy_pid" 2>/dev/null || true
+    echo "  proxy checks took $((SECONDS - step_started)) s"
 }
 
 # The probe program, run with the DLLs of dist/.
@@ -400,15 +574,16 @@ run_test_programs() {
     local gcc_dir dll_path program name log
     gcc_dir=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
     dll_path="$(winepath -w "$win_dir/prefix/bin");$(winepath -w "$gcc_dir");$(winepath -w /usr/x86_64-w64-mingw32/lib)"
-    for name in kelvane_text_tests kelvane_engine_tests; do
+    for name in kelvane_text_tests kelvane_engine_tests kelvane_platform_tests; do
         program=$win_dir/tests/$name.exe
         log=$work/$name.log
         if [ ! -f "$program" ]; then
             fail "no $program: run make windows-test"
             continue
         fi
+        local program_started=$SECONDS
         if WINEPATH=$dll_path wine "$program" --gtest_brief=1 >"$log" 2>&1 && grep -q '^\[  PASSED  \]' "$log"; then
-            pass "$name under wine: $(tr -d '\r' <"$log" | sed -n 's/^\[  PASSED  \] //p')"
+            pass "$name under wine: $(tr -d '\r' <"$log" | sed -n 's/^\[  PASSED  \] //p') in $((SECONDS - program_started)) s"
         else
             fail "$name under wine (whole output: $log)"
             tr -d '\r' <"$log" | grep -E '^\[  FAILED  \]|Failure|^\[==========\]|err:' | head -n 40
@@ -518,6 +693,7 @@ if [ $check_program = 1 ]; then
     if start_https_server; then
         run_program_check
         run_probe_checks
+        run_proxy_checks
     else
         fail "could not start the https server (see $tls)"
     fi

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows stage of continuous integration: cross build, installer and
-# zip (make package-windows builds dist/ first), the cross-compiled text and
-# engine tests, then the checks under wine. The cross prefix comes from
+# zip (make package-windows builds dist/ first), the cross-compiled text,
+# engine and platform tests, then the checks under wine. The cross prefix comes from
 # ../shared/wintc/prefix.tar.gz, the cache of what toolchain.sh builds: CI
 # never builds it.
 set -euo pipefail

@@ -12,28 +12,40 @@
 //                           prints, one a line, its pixel size and the
 //                           distance of its print from FIRST's ("-" when
 //                           FIRST does not decode), or "none" when it does not
+//   kelvane_probe proxy URL...
+//                           prints the proxy chosen for each URL ("direct"
+//                           for none), one a line
+//   kelvane_probe reason URL measures URL as smart mode does and prints the
+//                           reason it is no picture's, in UTF-8 ("ok" for none)
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <curl/curl.h>
 
 #include "platform/files.h"
+#include "engine/messages.h"
 #include "platform/http_get.h"
 #include "platform/picture_print_qt.h"
+#include "platform/system_proxy.h"
 #include "text/encoding.h"
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const std::string_view command = argc > 1 ? argv[1] : "";
+    // The arguments as Unicode: argv holds them in the ANSI code page on Windows.
+    const QStringList arguments = QCoreApplication::arguments();
+    const std::string url = arguments.size() > 2 ? arguments[2].toStdString() : std::string();
     if (command == "get" && argc == 3) {
         kelvane::HttpOptions options;
         options.connect_timeout = std::chrono::seconds(10);
         options.total_timeout = std::chrono::seconds(30);
-        const std::int64_t size = kelvane::http_body_size(kelvane::text_from_utf8(argv[2]), options);
+        const std::int64_t size = kelvane::http_body_size(kelvane::text_from_utf8(url), options);
         std::printf("%lld\n", static_cast<long long>(size));
         return 0;
     }
@@ -61,8 +73,25 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    std::fprintf(stderr,
-                 "usage: kelvane_probe get URL | kelvane_probe folders | kelvane_probe curl"
-                 " | kelvane_probe print FIRST FILE...\n");
+    if (command == "proxy" && argc >= 3) {
+        for (qsizetype i = 2; i < arguments.size(); ++i) {
+            const kelvane::LinkProxy proxy = kelvane::proxy_for_link(arguments[i].toStdString());
+            if (!proxy.through_proxy) {
+                std::printf("direct\n");
+            } else {
+                std::printf("%s\n", proxy.from_system ? proxy.proxy.c_str() : "environment");
+            }
+        }
+        return 0;
+    }
+    if (command == "reason" && argc == 3) {
+        kelvane::HttpOptions options;
+        options.connect_timeout = std::chrono::seconds(10);
+        options.total_timeout = std::chrono::seconds(30);
+        const kelvane::LinkMeasure measure = kelvane::measure_link(kelvane::text_from_utf8(url), options);
+        std::printf("%s\n", measure.ok() ? "ok" : kelvane::text_to_utf8(kelvane::download_failure_text(measure)).c_str());
+        return 0;
+    }
+    std::fprintf(stderr, "usage: kelvane_probe get URL | folders | curl | print FIRST FILE... | proxy URL... | reason URL\n");
     return 2;
 }

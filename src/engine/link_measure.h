@@ -18,6 +18,7 @@ enum class DownloadFailure {
     not_a_link,          // not an http or https address
     name_not_found,      // the host name does not resolve
     no_connection,       // refused, unreachable, or the connection failed
+    proxy_unreachable,   // the proxy does not resolve or takes no connection
     tls,                 // the server's certificate is not trusted
     tls_handshake,       // no TLS handshake with the server (it may not speak TLS)
     timed_out,           // no answer, or too slow, within the time limits

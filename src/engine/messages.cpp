@@ -203,6 +203,7 @@ Text download_failure_text(const LinkMeasure& measure) {
         case DownloadFailure::not_a_link: return utf8("不是网址");
         case DownloadFailure::name_not_found: return utf8("找不到服务器");
         case DownloadFailure::no_connection: return utf8("无法连接");
+        case DownloadFailure::proxy_unreachable: return utf8("代理服务器无法连接");
         case DownloadFailure::tls: return utf8("证书无效");
         case DownloadFailure::tls_handshake: return utf8("加密连接失败");
         case DownloadFailure::timed_out: return utf8("连接超时");

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/system_proxy.h"
 #include "text/ascii.h"
 
 namespace kelvane::curl {
@@ -35,6 +36,16 @@ long parse_status(std::string_view line) {
         status = status * 10 + (line[i] - '0');
     }
     return status;
+}
+
+// The proxy the system names for `url`; false when libcurl refuses it.
+bool use_system_proxy(CURL* h, const std::string& url, Transfer& transfer) {
+    const LinkProxy proxy = proxy_for_link(url);
+    transfer.through_proxy = proxy.through_proxy;
+    // Otherwise libcurl reads the environment's proxy variables itself.
+    if (!proxy.from_system) return true;
+    return curl_easy_setopt(h, CURLOPT_PROXY, proxy.proxy.c_str()) == CURLE_OK &&
+           curl_easy_setopt(h, CURLOPT_NOPROXY, "") == CURLE_OK;
 }
 
 bool is_success_status(long status) { return status >= 200 && status <= 299; }
@@ -175,6 +186,7 @@ bool set_up(CURL* h, const std::string& url, Method method, const HttpOptions& o
     bool ok = true;
     const auto check = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
     check(curl_easy_setopt(h, CURLOPT_URL, url.c_str()));
+    ok = ok && use_system_proxy(h, url, transfer);
     check(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, kAllowedProtocols));
     check(curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols));
     if (method == Method::head) {
@@ -269,6 +281,10 @@ Ended ended(CURL* easy, CURLcode code) {
     if (curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK) end.status = status;
     curl_off_t announced = -1;
     if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK) end.announced = announced;
+    curl_off_t connect_time = 0;
+    long proxy_status = 0;
+    end.connected = (curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connect_time) == CURLE_OK && connect_time > 0) ||
+                    (curl_easy_getinfo(easy, CURLINFO_HTTP_CONNECTCODE, &proxy_status) == CURLE_OK && proxy_status != 0);
     return end;
 }
 
@@ -287,10 +303,15 @@ bool fails_before_any_answer(const Ended& end) {
 
 DownloadFailure failure_of(const Ended& end, const Transfer& transfer) {
     const CURLcode code = end.code;
-    // Failures before any answer could be read come first.
+    // Failures before any answer could be read come first. Through a proxy,
+    // no connection at all is the proxy's fault.
+    if (code == CURLE_COULDNT_RESOLVE_PROXY ||
+        (transfer.through_proxy && !end.connected && end.status == 0 &&
+         (code == CURLE_COULDNT_CONNECT || code == CURLE_OPERATION_TIMEDOUT))) {
+        return DownloadFailure::proxy_unreachable;
+    }
     switch (code) {
         case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY:
             return DownloadFailure::name_not_found;
         case CURLE_COULDNT_CONNECT:
         case CURLE_SEND_ERROR:

@@ -83,6 +83,8 @@ struct Transfer {
     bool head_only = false;
     // When set, turned true once a response comes over HTTP/2.
     bool* http2_seen = nullptr;
+    // Set by set_up: the link goes through a proxy.
+    bool through_proxy = false;
 
     std::int64_t received = 0;
     ResponseHead head;
@@ -110,6 +112,7 @@ struct Ended {
     CURLcode code = CURLE_OK;
     long status = 0;              // the last response's, 0 when none came
     std::int64_t announced = -1;  // the last response's Content-Length as libcurl read it
+    bool connected = false;       // a connection was made (to the host or to a proxy)
 };
 
 // The end of the transfer `easy` made.

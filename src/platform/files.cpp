@@ -35,6 +35,40 @@ Bytes read_file(const Text& path) {
     return Bytes(std::move(content));
 }
 
+FileContent read_file_within(const Text& path, std::int64_t limit) {
+    FileContent result;
+    if (path.empty()) return result;
+    const QString name = to_qstring(path);
+    if (!QFileInfo(name).isFile()) return result;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return result;
+    if (file.size() > limit) {
+        result.status = FileContent::Status::too_large;
+        return result;
+    }
+    // Read to the end, not to the size measured: one byte past the limit
+    // tells a file that grew since.
+    std::string content(static_cast<std::size_t>(std::max<qint64>(file.size(), 0)) + 1, '\0');
+    qint64 filled = 0;
+    while (true) {
+        if (filled == static_cast<qint64>(content.size())) content.resize(content.size() * 2);
+        const qint64 room = static_cast<qint64>(content.size()) - filled;
+        const qint64 wanted = limit - filled < room ? limit - filled + 1 : room;
+        const qint64 got = file.read(content.data() + filled, wanted);
+        if (got < 0) return result;
+        if (got == 0) break;
+        filled += got;
+        if (filled > limit) {
+            result.status = FileContent::Status::too_large;
+            return result;
+        }
+    }
+    content.resize(static_cast<std::size_t>(filled));
+    result.status = FileContent::Status::read;
+    result.bytes = Bytes(std::move(content));
+    return result;
+}
+
 std::int64_t file_size(const Text& path) {
     if (path.empty()) return 0;
     QFile file(to_qstring(path));
@@ -42,6 +76,10 @@ std::int64_t file_size(const Text& path) {
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return 0;
     return std::max<qint64>(file.size(), 0);
 }
+
+bool is_file(const Text& path) { return !path.empty() && QFileInfo(to_qstring(path)).isFile(); }
+
+bool is_folder(const Text& path) { return !path.empty() && QFileInfo(to_qstring(path)).isDir(); }
 
 bool write_file(const Text& path, const Bytes& data) {
     if (path.empty()) return false;
@@ -59,6 +97,11 @@ bool write_file(const Text& path, const Bytes& data) {
     }
     file.close();
     return file.error() == QFileDevice::NoError;  // a late write error shows on close
+}
+
+Text path_beside(const Text& file, const Text& relative) {
+    const QString folder = QFileInfo(to_qstring(file)).path();
+    return from_qstring(QDir::cleanPath(QDir(folder).filePath(QDir::fromNativeSeparators(to_qstring(relative)))));
 }
 
 Text run_directory() {

@@ -52,8 +52,8 @@ std::string request_url(const Text& link);
 // The request is HTTP/1.0 with the headers User-Agent "Mozilla/4.0
 // (compatible; MSIE 6.0; Windows NT 5.0)", Accept "*/*", Pragma and
 // Cache-Control "no-cache", and Authorization when the link holds a user
-// name; no referrer, no cookies. Proxies come from the environment
-// (http_proxy, https_proxy, no_proxy).
+// name; no referrer, no cookies. The proxy is the one system_proxy.h
+// chooses: the environment's, else on Windows the system's manual proxy.
 //
 // The whole body is held in memory, however long it is; use http_body_size
 // when only its length matters.

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
 #include "engine/html_attributes.h"
 #include "engine/local_names.h"
 #include "engine/picture_refs.h"
+#include "platform/files.h"
 #include "text/ascii.h"
 #include "text/encoding.h"
 
@@ -88,28 +86,10 @@ std::string charset_for_label(const std::string& label) {
 
 LoadedFile read_decoded(const Text& path, Decoder decode) {
     LoadedFile result;
-    if (path.empty()) return result;
-    const std::filesystem::path file(text_to_utf8(path));
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) return result;
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (error) return result;
-    if (size > static_cast<std::uintmax_t>(kDroppedFileLimit)) {
-        result.status = LoadedFile::Status::too_large;
-        return result;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return result;
-    // One byte more than the limit tells a file that grew since its size was read.
-    std::string bytes(static_cast<std::size_t>(kDroppedFileLimit) + 1, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad()) return result;
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() > static_cast<std::size_t>(kDroppedFileLimit)) {
-        result.status = LoadedFile::Status::too_large;
-        return result;
-    }
-    std::optional<Text> text = decode(bytes);
+    FileContent file = read_file_within(path, kDroppedFileLimit);
+    if (file.status == FileContent::Status::too_large) result.status = LoadedFile::Status::too_large;
+    if (file.status != FileContent::Status::read) return result;
+    std::optional<Text> text = decode(file.bytes.data());
     if (!text) {
         result.status = LoadedFile::Status::undecodable;
         return result;
@@ -171,13 +151,11 @@ Text first_local_picture(const Text& code, const Text& page_path) {
     if (first == refs.end()) return Text();
     const Text file = src_file(first->value);
     if (file.empty()) return Text();
+    // A "\" in a src separates folders on every system.
     std::string relative = text_to_utf8(file);
     std::replace(relative.begin(), relative.end(), '\\', '/');
-    const std::filesystem::path folder = std::filesystem::path(text_to_utf8(page_path)).parent_path();
-    const std::filesystem::path picture = (folder / relative).lexically_normal();
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(picture, error)) return Text();
-    return text_from_utf8(picture.string());
+    const Text picture = path_beside(page_path, text_from_utf8(relative));
+    return is_file(picture) ? picture : Text();
 }
 
 }  // namespace kelvane

@@ -16,8 +16,11 @@
 #include <QStringEncoder>
 #include <QUrl>
 
+#include "engine/html_attributes.h"
 #include "engine/local_names.h"
 #include "engine/picture_refs.h"
+#include "platform/file_url.h"
+#include "platform/files.h"
 #include "platform/page_file.h"
 #include "platform/qt_text.h"
 #include "text/encoding.h"
@@ -67,32 +70,6 @@ std::vector<std::optional<Text>> local_files(const std::vector<Text>& targets, c
     return files;
 }
 
-// Bytes a file URL may hold as they are wherever it stands: in an attribute
-// value in any quotes or none, in a srcset, in a CSS url() quoted or not.
-bool keeps_as_is(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~' || c == '/' || c == ':';
-}
-
-// The "file:" URL of `path`, every other byte of its UTF-8 path
-// percent-encoded: spaces, parentheses, quotes, "#", "%", "&", ","...
-Text file_url(const Text& path) {
-    const QUrl url = QUrl::fromLocalFile(QFileInfo(to_qstring(path)).absoluteFilePath());
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out = "file://";
-    for (const char c : url.host(QUrl::FullyDecoded).toUtf8() + url.path(QUrl::FullyDecoded).toUtf8()) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (keeps_as_is(byte)) {
-            out += c;
-        } else {
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0xF];
-        }
-    }
-    return Text(std::move(out));
-}
-
 Text with_file_urls(const Text& code, const PreviewPictures& pictures) {
     if (pictures.picked_picture.empty() && pictures.page_folder.empty()) return code;
     const std::vector<PictureRef> refs = find_picture_refs(code);
@@ -107,7 +84,7 @@ Text with_file_urls(const Text& code, const PreviewPictures& pictures) {
     }
     std::vector<std::optional<Text>> urls = local_files(targets, pictures);
     for (std::optional<Text>& url : urls) {
-        if (url) url = file_url(*url);
+        if (url) url = Text(file_url(*url));
     }
     std::vector<std::optional<Text>> values;
     values.reserve(refs.size());
@@ -146,7 +123,9 @@ Bytes preview_page(const Text& code, const PreviewPictures& pictures) {
 }
 
 std::optional<Text> local_picture_file(const Text& src, const PreviewPictures& pictures) {
-    return local_file(src, pictures);
+    const Text target = decode_character_references(src.bytes());
+    if (!is_local_target(target)) return std::nullopt;
+    return local_files({target}, pictures).front();
 }
 
 }  // namespace kelvane

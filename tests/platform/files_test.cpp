@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,16 +19,17 @@
 namespace kelvane {
 namespace {
 
+using testing::native_path;
 using testing::ScopedEnv;
 using testing::ScratchFolder;
 
 std::string native_content(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
+    std::ifstream in(native_path(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void put_native(const std::string& name, const std::string& content) {
-    std::ofstream(name, std::ios::binary | std::ios::trunc) << content;
+    std::ofstream(native_path(name), std::ios::binary | std::ios::trunc) << content;
 }
 
 struct WriteCase {
@@ -63,8 +65,8 @@ TEST(WriteAndReadFile, RoundTripsExactlyTheWrittenBytes) {
 
         EXPECT_TRUE(write_file(path, Bytes(c.data)));
 
-        ASSERT_TRUE(std::filesystem::exists(native)) << "native name is the UTF-8 form";
-        EXPECT_EQ(std::filesystem::file_size(native), c.data.size());
+        ASSERT_TRUE(std::filesystem::exists(native_path(native))) << "the system's name is the same";
+        EXPECT_EQ(std::filesystem::file_size(native_path(native)), c.data.size());
         EXPECT_TRUE(native_content(native) == c.data);
         EXPECT_TRUE(read_file(path) == Bytes(c.data));
     }
@@ -81,15 +83,15 @@ TEST(WriteAndReadFile, FailuresGiveFalseOrEmptyBytes) {
     EXPECT_FALSE(write_file(Text(), Bytes("data")));
     EXPECT_FALSE(write_file(text_from_utf8(folder.file("missing/yl.html")), Bytes("data")));
     EXPECT_FALSE(write_file(text_from_utf8(regular + "/yl.html"), Bytes("data")));
-    EXPECT_FALSE(write_file(text_from_utf8(folder.path().string()), Bytes("data")));
-    EXPECT_FALSE(std::filesystem::exists(folder.file("missing")));
+    EXPECT_FALSE(write_file(text_from_utf8(folder.utf8()), Bytes("data")));
+    EXPECT_FALSE(std::filesystem::exists(native_path(folder.file("missing"))));
     EXPECT_EQ(native_content(regular), "not a folder");
 
     // Reading
     EXPECT_TRUE(read_file(Text()).empty());
     EXPECT_TRUE(read_file(text_from_utf8(folder.file("missing.jpg"))).empty());
     EXPECT_TRUE(read_file(text_from_utf8(empty_file)).empty());
-    EXPECT_TRUE(read_file(text_from_utf8(folder.path().string())).empty());
+    EXPECT_TRUE(read_file(text_from_utf8(folder.utf8())).empty());
     EXPECT_TRUE(read_file(text_from_utf8(regular + "/inside.jpg")).empty());
 }
 
@@ -98,9 +100,18 @@ TEST(RunDirectory, IsTheExecutablesFolderWithoutTrailingSeparator) {
     ASSERT_FALSE(folder.empty());
     EXPECT_NE(folder.bytes().back(), '/');
     EXPECT_EQ(text_to_utf8(folder), QCoreApplication::applicationDirPath().toStdString());
-    EXPECT_TRUE(std::filesystem::is_directory(text_to_utf8(folder)));
+    EXPECT_TRUE(std::filesystem::is_directory(native_path(text_to_utf8(folder))));
 }
 
+#ifdef _WIN32
+TEST(UserCacheDirectory, IsKelvaneInTheLocalApplicationDataFolder) {
+    const char* local = std::getenv("LOCALAPPDATA");
+    ASSERT_NE(local, nullptr);
+    std::string want = std::string(local) + "\\Kelvane";
+    std::replace(want.begin(), want.end(), '\\', '/');
+    EXPECT_EQ(text_to_utf8(user_cache_directory()), want);
+}
+#else
 TEST(UserCacheDirectory, FollowsTheXdgRulesAndNeedsAnAbsoluteBase) {
     struct Case {
         const char* cache_home;
@@ -121,15 +132,87 @@ TEST(UserCacheDirectory, FollowsTheXdgRulesAndNeedsAnAbsoluteBase) {
         EXPECT_EQ(user_cache_directory(), text_from_utf8(c.want));
     }
 }
+#endif
 
 TEST(MakeDirectories, CreatesMissingParentsAndFailsUnderAFile) {
     ScratchFolder scratch;
     EXPECT_TRUE(make_directories(text_from_utf8(scratch.file("a/b/缓存"))));
-    EXPECT_TRUE(std::filesystem::is_directory(scratch.file("a/b/缓存")));
+    EXPECT_TRUE(std::filesystem::is_directory(native_path(scratch.file("a/b/缓存"))));
     EXPECT_TRUE(make_directories(text_from_utf8(scratch.file("a/b/缓存"))));  // already there
-    { std::ofstream(scratch.file("plain")) << "x"; }
+    put_native(scratch.file("plain"), "x");
     EXPECT_FALSE(make_directories(text_from_utf8(scratch.file("plain/sub"))));
     EXPECT_FALSE(make_directories(Text()));
+}
+
+TEST(ReadFileWithin, ReadsRegularFilesUpToTheLimit) {
+    ScratchFolder folder;
+    std::filesystem::create_directories(native_path(folder.file("详情页 (2)")));
+    put_native(folder.file("详情页 (2)/a#1 %20&'.html"), "0123456789");
+    put_native(folder.file("empty.html"), "");
+
+    using Status = FileContent::Status;
+    struct Case {
+        const char* name;
+        std::int64_t limit;
+        Status status;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {"详情页 (2)/a#1 %20&'.html", 10, Status::read, "0123456789"},
+        {"详情页 (2)/a#1 %20&'.html", 100, Status::read, "0123456789"},
+        {"详情页 (2)/a#1 %20&'.html", 9, Status::too_large, ""},
+        {"empty.html", 0, Status::read, ""},
+        {"missing.html", 10, Status::unreadable, ""},
+        {"详情页 (2)", 10, Status::unreadable, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " within " + std::to_string(c.limit));
+        const FileContent content = read_file_within(text_from_utf8(folder.file(c.name)), c.limit);
+        EXPECT_EQ(content.status, c.status);
+        EXPECT_TRUE(content.bytes == Bytes(c.bytes));
+    }
+    EXPECT_EQ(read_file_within(Text(), 10).status, Status::unreadable);
+}
+
+TEST(FileKinds, FilesFoldersAndTheirSizesUnderUsersFolderNames) {
+    ScratchFolder folder;
+    const std::string inner = folder.file("新建文件夹 (2)/详情页 切片/images");
+    std::filesystem::create_directories(native_path(inner));
+    put_native(inner + "/详情_01 #1.jpg", std::string(1234, 'x'));
+
+    EXPECT_TRUE(is_file(text_from_utf8(inner + "/详情_01 #1.jpg")));
+    EXPECT_EQ(file_size(text_from_utf8(inner + "/详情_01 #1.jpg")), 1234);
+    EXPECT_FALSE(is_folder(text_from_utf8(inner + "/详情_01 #1.jpg")));
+    EXPECT_TRUE(is_folder(text_from_utf8(inner)));
+    EXPECT_FALSE(is_file(text_from_utf8(inner)));
+    EXPECT_EQ(file_size(text_from_utf8(inner)), 0);
+    EXPECT_FALSE(is_file(text_from_utf8(inner + "/详情_02.jpg")));
+    EXPECT_FALSE(is_folder(text_from_utf8(inner + "/详情_02.jpg")));
+    EXPECT_FALSE(is_file(Text()));
+    EXPECT_FALSE(is_folder(Text()));
+}
+
+TEST(PathBeside, ResolvesFromTheFilesFolder) {
+    struct Case {
+        const char* file;
+        const char* relative;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"/d/新建文件夹 (2)/详情页 切片/index.html", "images/详情_01.jpg", "/d/新建文件夹 (2)/详情页 切片/images/详情_01.jpg"},
+        {"/d/页/index.html", "./images/../top #1.gif", "/d/页/top #1.gif"},
+        {"/d/页/index.html", "../a&b's.jpg", "/d/a&b's.jpg"},
+        {"/d/页/index.html", "/abs/x.jpg", "/abs/x.jpg"},
+        {"index.html", "images/a.jpg", "images/a.jpg"},
+#ifdef _WIN32
+        {"C:\\新建文件夹 (2)\\index.html", "images\\切片_01.jpg", "C:/新建文件夹 (2)/images/切片_01.jpg"},
+        {"C:/页/index.html", "D:/x.jpg", "D:/x.jpg"},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.relative);
+        EXPECT_EQ(text_to_utf8(path_beside(text_from_utf8(c.file), text_from_utf8(c.relative))), c.want);
+    }
 }
 
 }  // namespace

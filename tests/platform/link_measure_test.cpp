@@ -40,6 +40,7 @@ const char* name_of(DownloadFailure failure) {
         case DownloadFailure::not_a_link: return "not_a_link";
         case DownloadFailure::name_not_found: return "name_not_found";
         case DownloadFailure::no_connection: return "no_connection";
+        case DownloadFailure::proxy_unreachable: return "proxy_unreachable";
         case DownloadFailure::tls: return "tls";
         case DownloadFailure::tls_handshake: return "tls_handshake";
         case DownloadFailure::timed_out: return "timed_out";
@@ -161,6 +162,45 @@ TEST_F(LinkMeasureTest, EachWayADownloadEndsHasItsFailure) {
         EXPECT_EQ(described(measure), described({c.size, c.failure, c.status}));
         EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
     }
+}
+
+// A proxy that cannot be reached is named as such; a proxy that answers
+// passes on the picture host's answer.
+TEST_F(LinkMeasureTest, AProxyThatCannotBeReachedIsTheProxysFault) {
+    RawHttpServer gateway([](RawConnection& connection) {
+        connection.send("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 3\r\nConnection: close\r\n\r\nbad");
+    });
+    ASSERT_GT(gateway.port(), 0);
+    const std::string closed = "http://127.0.0.1:" + std::to_string(closed_port());
+    const ScopedEnv no_proxy("no_proxy", "direct.example.invalid");
+    const ScopedEnv no_proxy_upper("NO_PROXY", nullptr);
+    struct Case {
+        std::string proxy;
+        std::string link;
+        DownloadFailure failure;
+        long status;
+    };
+    const Case cases[] = {
+        {closed, "http://pictures.example.invalid/pic.jpg", DownloadFailure::proxy_unreachable, 0},
+        {closed, "https://pictures.example.invalid/pic.jpg", DownloadFailure::proxy_unreachable, 0},
+        {"http://no-such-proxy.invalid:3128", "http://pictures.example.invalid/pic.jpg",
+         DownloadFailure::proxy_unreachable, 0},
+        // Reached: the picture host's failure comes back through it.
+        {gateway.url(""), "http://pictures.example.invalid/pic.jpg", DownloadFailure::http_status, 502},
+        // Not asked for a host on the exceptions list.
+        {closed, "http://direct.example.invalid/pic.jpg", DownloadFailure::name_not_found, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.proxy + " " + c.link);
+        const ScopedEnv http_proxy("http_proxy", c.proxy.c_str());
+        const ScopedEnv https_proxy("https_proxy", c.proxy.c_str());
+        const LinkMeasure measure = measure_link(text_from_utf8(c.link), fast_options());
+        EXPECT_EQ(described(measure), described({0, c.failure, c.status}));
+    }
+    // A tunnel the proxy refuses is not a proxy out of reach.
+    const ScopedEnv https_proxy("https_proxy", gateway.url("").c_str());
+    EXPECT_NE(measure_link(text_from_utf8("https://pictures.example.invalid/pic.jpg"), fast_options()).failure,
+              DownloadFailure::proxy_unreachable);
 }
 
 TEST_F(LinkMeasureTest, CancelledDownloadIsNoPicture) {

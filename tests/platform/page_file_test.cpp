@@ -20,8 +20,8 @@ const char* const kGbkChinese = "\xD6\xD0\xCE\xC4";  // 中文
 const char* const kUtf8Chinese = "\xE4\xB8\xAD\xE6\x96\x87";
 
 void write(const std::string& path, const std::string& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
+    std::filesystem::create_directories(native_path(path).parent_path());
+    std::ofstream(native_path(path), std::ios::binary) << bytes;
 }
 
 Text text_path(const std::string& utf8) { return text_from_utf8(utf8); }
@@ -121,11 +121,11 @@ TEST(ReadPageFile, TellsTooLargeUndecodableAndUnreadableApart) {
     write(folder.file("页面.html"), "<meta charset=utf-8><td>" + std::string(kUtf8Chinese) + "</td>");
     write(folder.file("binary.html"), std::string("GIF89a\0\0", 8));
     write(folder.file("limit.html"), "");
-    std::filesystem::resize_file(folder.file("limit.html"), kDroppedFileLimit);
+    std::filesystem::resize_file(native_path(folder.file("limit.html")), kDroppedFileLimit);
     write(folder.file("over.html"), "");
-    std::filesystem::resize_file(folder.file("over.html"), kDroppedFileLimit + 1);
+    std::filesystem::resize_file(native_path(folder.file("over.html")), kDroppedFileLimit + 1);
     write(folder.file("empty.html"), "");
-    std::filesystem::create_directories(folder.file("folder.html"));
+    std::filesystem::create_directories(native_path(folder.file("folder.html")));
 
     using Status = LoadedFile::Status;
     struct Case {
@@ -161,7 +161,7 @@ TEST(FirstLocalPicture, ResolvesTheFirstLocalSrcNextToThePage) {
          {"切片/images/切片_01.jpg", "切片/images/a b.png", "切片/images/bg.png", "切片/top.gif", "other.jpg"}) {
         write(folder.file(picture), "x");
     }
-    std::filesystem::create_directories(folder.file("切片/images/dir.jpg"));
+    std::filesystem::create_directories(native_path(folder.file("切片/images/dir.jpg")));
 
     struct Case {
         const char* code;

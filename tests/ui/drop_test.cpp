@@ -178,8 +178,7 @@ TEST_F(DropTest, PreviewOfADroppedPageShowsItsPictures) {
 
     std::ifstream in(preview_folder_.path() / "yl.html", std::ios::binary);
     const std::string preview((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string picture_url =
-        QUrl::fromLocalFile(path_of("页面/images/切片_01.jpg")).toEncoded().toStdString();
+    const std::string picture_url = preview_file_url(path_of("页面/images/切片_01.jpg"));
     std::string want = kUtf8Page;
     want.replace(want.find("images/切片_01.jpg"), std::string_view("images/切片_01.jpg").size(), picture_url);
     EXPECT_EQ(preview, std::string(QString::fromStdString(want).replace(u'\n', QStringLiteral("\r\n")).toStdString()));

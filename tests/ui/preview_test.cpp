@@ -169,10 +169,8 @@ TEST_F(Preview, WritesTheDeclaredCharsetAndPointsAtThePickedPicturesFolder) {
         std::ofstream(design.file(name), std::ios::binary) << "picture";
     }
     const std::string picked = design.file("images/页_01.jpg");
-    const std::string url_01 =
-        QUrl::fromLocalFile(QString::fromStdString(design.file("images/页_01.jpg"))).toEncoded().toStdString();
-    const std::string url_02 =
-        QUrl::fromLocalFile(QString::fromStdString(design.file("images/页_02.jpg"))).toEncoded().toStdString();
+    const std::string url_01 = preview_file_url(QString::fromStdString(design.file("images/页_01.jpg")));
+    const std::string url_02 = preview_file_url(QString::fromStdString(design.file("images/页_02.jpg")));
     struct Case {
         const char* name;
         bool pick;

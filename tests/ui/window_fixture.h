@@ -19,11 +19,14 @@
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include "engine/picture_probe.h"
 #include "support/fake_picture_probe.h"
 #include "ui/edit_box_text.h"
+#include "platform/file_url.h"
+#include "platform/qt_text.h"
 #include "platform/scratch_folder.h"
 #include "ui/status_bar.h"
 #include "text/encoding.h"
@@ -37,6 +40,9 @@ QT_END_NAMESPACE
 namespace kelvane::testing {
 
 inline QString qs(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The URL the preview writes for a local picture (its rules are file_url's own tests).
+inline std::string preview_file_url(const QString& path) { return file_url(from_qstring(path)); }
 
 // Waits until `window` has no replace run, for at most `limit`; true when it ended.
 inline bool wait_for_replace(MainWindow& window, std::chrono::milliseconds limit) {

@@ -1,0 +1,10 @@
+// Test entry point for code that needs Qt's core only (files, text
+// conversion): no window system is asked for.
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QCoreApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
