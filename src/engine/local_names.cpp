@@ -1,5 +1,7 @@
 #include "engine/local_names.h"
 
+#include <algorithm>
+#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
@@ -70,6 +72,27 @@ std::string_view file_name_of(std::string_view path) {
     return separator == std::string_view::npos ? path : path.substr(separator + 1);
 }
 
+// True when two srcs name one file relative to the page: their paths alike
+// but for letter case, separators and a leading "./".
+bool same_relative_file(const Text& a, const Text& b) {
+    const auto relative = [](const Text& src) {
+        const Text file = src_file(src);
+        const std::string_view bytes = file.bytes();
+        std::string path;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (static_cast<unsigned char>(bytes[i]) >= 0x80) {  // a double-byte character as it is
+                path += bytes.substr(i, 2);
+                ++i;
+            } else {
+                path += bytes[i] == '\\' ? '/' : ascii_lower(bytes[i]);
+            }
+        }
+        while (path.starts_with("./")) path.erase(0, 2);
+        return path;
+    };
+    return relative(a) == relative(b);
+}
+
 }  // namespace
 
 Text file_name_tail(const Text& path) {
@@ -138,6 +161,17 @@ Text LocalNames::own_file(const Text& src) const {
     return name.empty() ? Text() : concat_text({folder_, name});
 }
 
+bool LocalNames::in_picked_folder(const Text& src) const {
+    const std::string_view folder = folder_.bytes();
+    if (folder.empty()) return false;
+    const std::string_view picked = file_name_of(folder.substr(0, folder.size() - 1));
+    const Text file = src_file(src);
+    const std::string_view path = file.bytes();
+    const std::size_t separator = last_separator(path);
+    if (separator == std::string_view::npos) return false;
+    return equals_ignoring_case(file_name_of(path.substr(0, separator)), ascii_lowered(picked));
+}
+
 Text LocalNames::numbered_file(const Text& src) const {
     if (!numbered_) return Text();
     const Text tail = file_name_tail(src_file(src));
@@ -152,14 +186,37 @@ std::optional<std::vector<LocalFile>> find_local_files(const std::vector<Text>& 
     std::vector<LocalFile> files(targets.size());
     // How many srcs name or guess each file.
     std::map<std::string, std::size_t> claims;
+    std::map<std::string, std::vector<std::size_t>> srcs_of_file;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        files[i].path = names.own_file(targets[i]);
+        if (files[i].path.empty()) continue;
+        ++claims[files[i].path.bytes()];
+        srcs_of_file[files[i].path.bytes()].push_back(i);
+    }
+    // Srcs in other folders under one file name (images/a.jpg, icons/a.jpg)
+    // would share the picked folder's a.jpg: it is the file of those in a
+    // folder named as the picked picture's, when they name one file; of none
+    // otherwise.
+    const auto name_one_file = [&](const std::vector<std::size_t>& srcs) {
+        return std::all_of(srcs.begin(), srcs.end(), [&](std::size_t i) {
+            return same_relative_file(targets[i], targets[srcs.front()]);
+        });
+    };
+    for (const auto& [file, srcs] : srcs_of_file) {
+        if (name_one_file(srcs)) continue;
+        std::vector<std::size_t> owners;
+        std::copy_if(srcs.begin(), srcs.end(), std::back_inserter(owners),
+                     [&](std::size_t i) { return names.in_picked_folder(targets[i]); });
+        if (!name_one_file(owners)) owners.clear();
+        for (const std::size_t i : srcs) {
+            if (std::find(owners.begin(), owners.end(), i) == owners.end()) files[i].path = Text();
+        }
+    }
     const auto total = static_cast<std::int64_t>(targets.size());
     for (std::size_t i = 0; i < targets.size(); ++i) {
         hooks.report(message_reading_local_pictures(static_cast<std::int64_t>(i + 1), total));
         if (hooks.cancelled()) return std::nullopt;
-        files[i].path = names.own_file(targets[i]);
-        if (files[i].path.empty()) continue;
-        ++claims[files[i].path.bytes()];
-        files[i].size = size_of(files[i].path);
+        if (!files[i].path.empty()) files[i].size = size_of(files[i].path);
     }
     std::vector<Text> guesses(targets.size());
     for (std::size_t i = 0; i < targets.size(); ++i) {

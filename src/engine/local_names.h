@@ -27,6 +27,10 @@ public:
     // name has no tail, or when the guess is the own file.
     Text numbered_file(const Text& src) const;
 
+    // True when the src's file stands in a folder named as the picked
+    // picture's folder (images/a.jpg when D:\work\images\page_01.jpg was picked).
+    bool in_picked_folder(const Text& src) const;
+
     // The picked path without the numbered tail of its file name; the whole
     // path when the file name has none.
     const Text& path_prefix() const { return prefix_; }
@@ -47,7 +51,8 @@ struct LocalFile {
 // The local file of each of `targets` (distinct srcs, as a browser requests
 // them): its own file when that has a size; else the numbered guess, when no
 // other src names that file or guesses it too, so that two srcs never share
-// a file unless they name it. `size_of` gives 0 for a missing file; progress
+// a file unless they name it (a file name that srcs in several folders
+// share is the file of those in a folder named as the picked picture's). `size_of` gives 0 for a missing file; progress
 // "正在读取本地图片 i/n..." before each src's own file. Nothing when cancelled.
 std::optional<std::vector<LocalFile>> find_local_files(const std::vector<Text>& targets, const LocalNames& names,
                                                        const std::function<std::int64_t(const Text&)>& size_of,

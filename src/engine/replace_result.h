@@ -81,7 +81,8 @@ struct ReplaceResult {
     Text code;
     Text links;
     std::optional<Text> clipboard;
-    // Smart mode has used the picked picture: the user picks one again before the next run.
+    // The user is to pick a picture again before the next run. No mode sets it:
+    // the picked picture stays picked, so a re-run needs no new pick.
     bool picture_path_spent = false;
     std::vector<PictureAccount> pictures;
     std::vector<LinkAccount> link_accounts;

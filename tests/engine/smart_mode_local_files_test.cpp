@@ -108,6 +108,16 @@ TEST(NumberedGuess, IsNeverSharedByTwoSrcs) {
          {"images/page_01.jpg", "images/index_02.jpg", "images/page_02.jpg"},
          {up(1), "images/index_02.jpg", up(2)},
          {"/d/images/page_01.jpg", "/d/images/index_02.jpg", "/d/images/page_02.jpg"}},
+        // The picked folder holds one page_02.jpg: the file of the src in a
+        // folder of its name, not of the src in another folder.
+        {"two folders under one file name",
+         {"images/page_01.jpg", "icons/page_02.jpg", "images/page_02.jpg"},
+         {up(1), "icons/page_02.jpg", up(2)},
+         {"/d/images/page_01.jpg", "/d/images/page_02.jpg"}},
+        {"two spellings of one file",
+         {"images/page_01.jpg", "./images/page_02.jpg", "IMAGES\\page_02.jpg?v=1"},
+         {up(1), up(2), up(2)},
+         {"/d/images/page_01.jpg", "/d/images/page_02.jpg", "/d/images/page_02.jpg"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
