@@ -142,26 +142,17 @@ std::string rebuilt(std::string_view code, const std::vector<PictureRef>& tags,
 
 // What the reader promises of every reference: in order, apart, its value
 // where it stands; the kinds other than img srcs name local files only, with
-// no white space around them; the img srcs alone are the img_src references.
+// no white space around them.
 void check_refs(const Text& code, const std::vector<PictureRef>& refs) {
     std::size_t after = 0;
-    std::vector<PictureRef> img_srcs;
     for (const PictureRef& ref : refs) {
         FUZZ_CHECK(ref.begin >= after && ref.begin < ref.end && ref.end <= code.bytes().size());
         FUZZ_CHECK(code.bytes().substr(ref.begin, ref.end - ref.begin) == ref.value.bytes());
         after = ref.end;
-        if (ref.kind == PictureRefKind::img_src) {
-            img_srcs.push_back(ref);
-            continue;
-        }
+        if (ref.kind == PictureRefKind::img_src) continue;
         const std::string_view value = ref.value.bytes();
         FUZZ_CHECK(!is_ascii_space(value.front()) && !is_ascii_space(value.back()));
         FUZZ_CHECK(value.front() != '#' && !is_url(value));
-    }
-    const std::vector<PictureRef> srcs = find_img_srcs(code);
-    FUZZ_CHECK(srcs.size() == img_srcs.size());
-    for (std::size_t i = 0; i < srcs.size() && i < img_srcs.size(); ++i) {
-        FUZZ_CHECK(srcs[i].begin == img_srcs[i].begin && srcs[i].value == img_srcs[i].value);
     }
 }
 
@@ -178,7 +169,8 @@ bool stays_inside_an_attribute(const Text& link) {
 // or one line per distinct src when the list has exactly that many lines and
 // some src repeats. The other references stay as they are and are counted.
 void check_sequence(const ReplaceRequest& request, const ReplaceResult& result) {
-    const std::vector<PictureRef> tags = find_img_srcs(request.code);
+    std::vector<PictureRef> tags = find_picture_refs(request.code);
+    std::erase_if(tags, [](const PictureRef& ref) { return ref.kind != PictureRefKind::img_src; });
     const TextArray lines = clean_link_lines(split_text(request.links, Text(kLineBreak), std::nullopt));
     for (const Text& line : lines) FUZZ_CHECK(stays_inside_an_attribute(line));
     std::vector<Text> distinct;

@@ -205,7 +205,7 @@ std::vector<PictureRef> find_picture_refs(const Text& text) {
     std::vector<PictureRef> refs;
     StartTag tag;
     // The end of the HTML comment the scan is in. Its tags are text, but an img
-    // element there counts, as it always has.
+    // element there counts like any other.
     std::size_t comment_end = 0;
     std::size_t at = code.find('<');
     while (at != npos) {
@@ -240,12 +240,6 @@ std::vector<PictureRef> find_picture_refs(const Text& text) {
         }
         at = next < n ? code.find('<', next) : npos;
     }
-    return refs;
-}
-
-std::vector<PictureRef> find_img_srcs(const Text& code) {
-    std::vector<PictureRef> refs = find_picture_refs(code);
-    std::erase_if(refs, [](const PictureRef& ref) { return ref.kind != PictureRefKind::img_src; });
     return refs;
 }
 

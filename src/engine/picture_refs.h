@@ -6,7 +6,7 @@
 // names in any letter case, attributes in any order, values in double quotes,
 // single quotes or none. Script elements are skipped, so file names inside
 // JavaScript strings stay as they are; so are HTML and CSS comments, except
-// that an img element inside an HTML comment counts, as it always has.
+// that an img element inside an HTML comment counts like any other.
 
 #include <cstddef>
 #include <optional>
@@ -37,9 +37,6 @@ struct PictureRef {
 // scheme or starting with "//", nor url()s naming fonts or style sheets; their
 // value has no white space around it.
 std::vector<PictureRef> find_picture_refs(const Text& code);
-
-// The img srcs alone, as find_picture_refs gives them.
-std::vector<PictureRef> find_img_srcs(const Text& code);
 
 // The code with the value of refs[i] replaced by values[i] where that is set;
 // everything else stays byte for byte. `refs` in document order, as the
