@@ -11,7 +11,7 @@
 #   - the preview writes yl.html (GB18030) into the program's folder and hands
 #     it to the browser;
 #   - Esc closes the window and the program ends.
-#   Then kelvane_probe.exe: one download through http_get alone, the shipped
+#   Then kelvane_probe.exe: one download through the download loop alone, the shipped
 #   libcurl's build (Schannel, HTTP/2), and the program's folder and cache
 #   folder as the platform code finds them.
 #   Wine's Schannel does not verify certificates, and libcurl offers no ALPN
@@ -291,16 +291,16 @@ EOF
 # The probe program, run with the DLLs of dist/.
 probe() { WINEPATH=$(winepath -w "$dist") wine "$win_dir/packaging/windows/kelvane_probe.exe" "$@" | tr -d '\r'; }
 
-# One download through http_get alone, and the program's folders.
+# One download through the download loop alone, and the program's folders.
 run_probe_checks() {
     head -c 150000 /dev/urandom >"$tls/picture.bin"
     serve "$tls/picture.bin" picture.jpg
     local size
     size=$(probe get "https://127.0.0.1:$tls_port/picture.jpg") || true
     if [ "$size" = 150000 ]; then
-        pass "https: http_get downloaded 150000 bytes through libcurl's Schannel"
+        pass "https: the download loop measured 150000 bytes through libcurl's Schannel"
     else
-        fail "https: http_get gave '$size' bytes, not 150000"
+        fail "https: the download loop gave '$size' bytes, not 150000"
     fi
 
     # What the shipped libcurl-4.dll is: Schannel and HTTP/2. libcurl offers

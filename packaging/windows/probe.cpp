@@ -1,8 +1,8 @@
 // Check helper for the Windows build, never shipped (check-windows.sh runs it
 // under wine):
-//   kelvane_probe get URL   downloads URL with http_get (libcurl with
-//                           Schannel), as smart mode does, and prints the
-//                           size of the body; 0 when nothing arrived
+//   kelvane_probe get URL   downloads URL with the download loop (libcurl
+//                           with Schannel), as smart mode does, and prints
+//                           the size of the body; 0 when it is no picture's
 //   kelvane_probe folders   prints run_directory() and user_cache_directory(),
 //                           one a line, in UTF-8
 //   kelvane_probe curl      prints curl_version() and whether the libcurl
@@ -16,17 +16,20 @@
 #include <curl/curl.h>
 
 #include "platform/files.h"
+#include "platform/concurrent_downloads.h"
 #include "platform/http_get.h"
 #include "text/encoding.h"
 
 int main(int argc, char** argv) {
+    const kelvane::DownloadsSetUp downloads;
     QCoreApplication app(argc, argv);
     const std::string_view command = argc > 1 ? argv[1] : "";
     if (command == "get" && argc == 3) {
         kelvane::HttpOptions options;
         options.connect_timeout = std::chrono::seconds(10);
         options.total_timeout = std::chrono::seconds(30);
-        const std::int64_t size = kelvane::http_body_size(kelvane::text_from_utf8(argv[2]), options);
+        const auto measures = kelvane::measure_links_concurrently({kelvane::text_from_utf8(argv[2])}, options, 1);
+        const std::int64_t size = measures && measures->size() == 1 ? measures->front().size : 0;
         std::printf("%lld\n", static_cast<long long>(size));
         return 0;
     }

@@ -32,7 +32,6 @@
 #include "ui/preview_page.h"
 #include "ui/replace_run.h"
 #include "ui/window_messages.h"
-#include "ui/window_theme.h"
 
 namespace kelvane {
 namespace {
@@ -125,7 +124,6 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     connect_commands();
     update_controls();
     centre_on_screen(*this);
-    apply_window_theme();
 }
 
 MainWindow::~MainWindow() = default;
