@@ -179,9 +179,22 @@ private:
         return true;
     }
 
+    // A host that multiplexes takes its streams on the connection it has;
+    // any other transfer may need a connection of its own, and one that waits
+    // in libcurl for a free connection would spend its time limits there.
     std::size_t room(const Host& host) const {
         const std::size_t cap = host.multiplexes ? kMaxStreamsPerHost : connections_per_host_;
-        return host.in_flight < cap ? cap - host.in_flight : 0;
+        if (host.in_flight >= cap) return 0;
+        if (!host.multiplexes && unshared_in_flight() >= kMaxConnections) return 0;
+        return cap - host.in_flight;
+    }
+
+    std::size_t unshared_in_flight() const {
+        std::size_t in_flight = 0;
+        for (const auto& [name, host] : hosts_) {
+            if (!host.multiplexes) in_flight += host.in_flight;
+        }
+        return in_flight;
     }
 
     // Starts every waiting download whose host has room, in link order.

@@ -8,12 +8,14 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/size_rule.h"
+#include "platform/concurrent_downloads.h"
 #include "platform/head_first_server.h"
 #include "platform/http_get.h"
 #include "platform/http_test_support.h"
@@ -105,6 +107,33 @@ TEST_F(ConcurrentLinkSizesTest, SixteenTransfersAtOnce) {
     EXPECT_EQ(server.connections(), kPictures);
     // Sixteen requests waited for their answers at once: the downloads overlap.
     EXPECT_EQ(server.most_waiting(), 16);
+}
+
+// Links spread over many hosts: sixteen connections to each, but no more
+// than kMaxConnections in all.
+TEST_F(ConcurrentLinkSizesTest, ConnectionsOverAllHostsAreCapped) {
+    constexpr int kHosts = 4;
+    const auto waiting = std::make_shared<std::atomic<int>>(0);
+    const auto most = std::make_shared<std::atomic<int>>(0);
+    std::vector<std::unique_ptr<PictureServer>> servers;
+    TextArray links;
+    for (int h = 0; h < kHosts; ++h) {
+        servers.push_back(std::make_unique<PictureServer>(
+            picture_bodies, 1s, 0, PictureServer::Style{.waiting_everywhere = waiting, .most_waiting_everywhere = most}));
+        ASSERT_GT(servers.back()->port(), 0);
+        for (int n = 1; n <= 16; ++n) links.push_back(Text(servers.back()->url("/p" + std::to_string(n) + ".jpg")));
+    }
+
+    // Answers a second late: the one-second low-speed window would end them.
+    SystemPictureProbe patient(testing::patient_options());
+    const auto measures = patient.measure_links(links, {}, {}, never_);
+
+    ASSERT_TRUE(measures.has_value());
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        EXPECT_EQ((*measures)[i].size, static_cast<std::int64_t>(picture_size(static_cast<int>(i % 16) + 1))) << i;
+    }
+    EXPECT_LE(most->load(), static_cast<int>(kMaxConnections));
+    EXPECT_GT(most->load(), 16) << "the hosts' downloads overlap";
 }
 
 TEST_F(ConcurrentLinkSizesTest, CancelAbandonsTheDownloads) {

@@ -30,6 +30,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -51,6 +52,10 @@ struct PictureServerStyle {
     // When set, the first answers wait, at most the delay, until this many
     // requests wait at once; once they have, every answer goes out at once.
     int gather = 0;
+    // When set, shared with other servers: the requests waiting for their
+    // answer on all of them, and the most that ever did at once.
+    std::shared_ptr<std::atomic<int>> waiting_everywhere{};
+    std::shared_ptr<std::atomic<int>> most_waiting_everywhere{};
 };
 
 class PictureServer {
@@ -151,8 +156,9 @@ private:
             targets_.push_back(target);
         }
         const int waiting = ++waiting_;
-        int most = most_waiting_;
-        while (waiting > most && !most_waiting_.compare_exchange_weak(most, waiting)) {
+        raise_to(most_waiting_, waiting);
+        if (style_.waiting_everywhere && style_.most_waiting_everywhere) {
+            raise_to(*style_.most_waiting_everywhere, ++*style_.waiting_everywhere);
         }
         {
             std::unique_lock lock(mutex_);
@@ -161,6 +167,7 @@ private:
             stopped_.wait_for(lock, delay_, [this] { return stopping_ || gathered_; });
         }
         --waiting_;
+        if (style_.waiting_everywhere) --*style_.waiting_everywhere;
         const std::string version = style_.keep_alive ? "HTTP/1.1 " : "HTTP/1.0 ";
         const std::string connection = style_.keep_alive ? "" : "Connection: close\r\n";
         if (head_only && !style_.refuses_head_under.empty() && target.starts_with(style_.refuses_head_under)) {
@@ -191,6 +198,12 @@ private:
         if (style_.keep_alive) return true;
         ::shutdown(fd, SHUT_WR);
         return false;
+    }
+
+    static void raise_to(std::atomic<int>& most, int value) {
+        int seen = most;
+        while (value > seen && !most.compare_exchange_weak(seen, value)) {
+        }
     }
 
     bool send_all(int fd, std::string_view rest) {
