@@ -1,5 +1,5 @@
 // How much of smart mode's downloads the picture prints take: 40 slices of
-// 750 x 400 px whose uploads were recompressed (no size pairs, so every body
+// 750 x 400 px (or the height given as the argument) whose uploads were recompressed (no size pairs, so every body
 // is read and decoded), on a local server that answers after 50 ms and
 // shares 12.5 MB/s (a 100 Mbit/s downlink) among all connections. The
 // downloads are timed with their prints and without, and the decoding alone
@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
     ::setenv("no_proxy", "127.0.0.1", 1);
     ::setenv("NO_PROXY", "127.0.0.1", 1);
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const int height = argc > 1 ? std::max(1, std::atoi(argv[1])) : 400;
     const QGuiApplication app(argc, argv);
 
     // Local files at JPEG quality 92, uploads recompressed at quality 80.
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> uploads;
     std::int64_t upload_bytes = 0;
     for (int chunk = 0; chunk < kSlices / 10; ++chunk) {
-        for (const QImage& slice : testing::design_slices(750, std::vector<int>(10, 400), 700 + chunk)) {
+        for (const QImage& slice : testing::design_slices(750, std::vector<int>(10, height), 700 + chunk)) {
             const std::string local = testing::encode(slice, "jpeg", 92, "slice");
             local_sizes.push_back(static_cast<std::int64_t>(local.size()));
             uploads.push_back(testing::reencode(local, {"jpeg q80", "jpeg", 80}));
@@ -100,9 +101,9 @@ int main(int argc, char** argv) {
     }
     const double with = median(with_prints);
     const double without = median(without_prints);
-    std::printf("downloads of %d recompressed uploads (%.1f MB), server delay 50 ms, %.1f MB/s shared, "
-                "median of %d runs\n",
-                kSlices, upload_bytes / 1e6, kBytesPerSecond / 1e6, kRounds);
+    std::printf("downloads of %d recompressed uploads of 750 x %d px (%.1f MB), server delay 50 ms, "
+                "%.1f MB/s shared, median of %d runs\n",
+                kSlices, height, upload_bytes / 1e6, kBytesPerSecond / 1e6, kRounds);
     std::printf("downloads without prints:   %8.1f ms\n", without);
     std::printf("downloads with prints:      %8.1f ms\n", with);
     std::printf("decoding alone, one thread: %8.1f ms\n", median(decoding));
