@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/concurrent_downloads.h"
 #include "platform/system_picture_probe.h"
 #include "smart_input.h"
 
@@ -26,6 +27,7 @@ SystemPictureProbe one_after_another() { return SystemPictureProbe({}, 1); }
 }  // namespace
 
 int main() {
+    const DownloadsSetUp downloads;
     ::setenv("no_proxy", "127.0.0.1", 1);
     ::setenv("NO_PROXY", "127.0.0.1", 1);
 

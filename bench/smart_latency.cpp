@@ -33,6 +33,7 @@
 #include "../tests/platform/test_certificate.h"
 #include "../tests/platform/tls_front.h"
 #include "engine/size_rule.h"
+#include "platform/concurrent_downloads.h"
 #include "platform/system_picture_probe.h"
 #include "smart_input.h"
 
@@ -165,6 +166,7 @@ std::optional<double> cancel_latency(const std::string& certificate_file, const 
 }  // namespace
 
 int main() {
+    const DownloadsSetUp downloads;
     ::setenv("no_proxy", "127.0.0.1", 1);
     ::setenv("NO_PROXY", "127.0.0.1", 1);
     if (testing::TlsFront::program().empty()) {

@@ -15,7 +15,7 @@
 #     names, the preview points every slice at its file and smart mode pairs
 #     them;
 #   - Esc closes the window and the program ends.
-#   Then kelvane_probe.exe: one download through http_get alone, the shipped
+#   Then kelvane_probe.exe: one download through the download loop alone, the shipped
 #   libcurl's build (Schannel, HTTP/2), the program's folder and cache
 #   folder as the platform code finds them, and one slice in every picture
 #   format smart mode reads (JPEG, PNG, GIF, BMP, WebP) decoded with the
@@ -480,9 +480,9 @@ http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[1])), Proxy).serve_fo
     local size
     size=$(system_probe get "$link") || true
     if [ "$size" = 23456 ] && grep -qF "GET $link" "$proxy_dir/requests" 2>/dev/null; then
-        pass "system proxy: http_get went through 127.0.0.1:$proxy_port"
+        pass "system proxy: the download went through 127.0.0.1:$proxy_port"
     else
-        fail "system proxy: http_get gave '$size' bytes; the proxy saw: $(cat "$proxy_dir/requests" 2>/dev/null)"
+        fail "system proxy: the download gave '$size' bytes; the proxy saw: $(cat "$proxy_dir/requests" 2>/dev/null)"
     fi
 
     local closed reason
@@ -508,16 +508,16 @@ http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[1])), Proxy).serve_fo
 # The probe program, run with the DLLs of dist/.
 probe() { WINEPATH=$(winepath -w "$dist") wine "$win_dir/packaging/windows/kelvane_probe.exe" "$@" | tr -d '\r'; }
 
-# One download through http_get alone, and the program's folders.
+# One download through the download loop alone, and the program's folders.
 run_probe_checks() {
     head -c 150000 /dev/urandom >"$tls/picture.bin"
     serve "$tls/picture.bin" picture.jpg
     local size
     size=$(probe get "https://127.0.0.1:$tls_port/picture.jpg") || true
     if [ "$size" = 150000 ]; then
-        pass "https: http_get downloaded 150000 bytes through libcurl's Schannel"
+        pass "https: the download loop measured 150000 bytes through libcurl's Schannel"
     else
-        fail "https: http_get gave '$size' bytes, not 150000"
+        fail "https: the download loop gave '$size' bytes, not 150000"
     fi
 
     # What the shipped libcurl-4.dll is: Schannel and HTTP/2. libcurl offers

@@ -1,8 +1,8 @@
 // Check helper for the Windows build, never shipped (check-windows.sh runs it
 // under wine):
-//   kelvane_probe get URL   downloads URL with http_get (libcurl with
-//                           Schannel), as smart mode does, and prints the
-//                           size of the body; 0 when nothing arrived
+//   kelvane_probe get URL   downloads URL with the download loop (libcurl
+//                           with Schannel), as smart mode does, and prints
+//                           the size of the body; 0 when it is no picture's
 //   kelvane_probe folders   prints run_directory() and user_cache_directory(),
 //                           one a line, in UTF-8
 //   kelvane_probe curl      prints curl_version() and whether the libcurl
@@ -30,12 +30,14 @@
 
 #include "platform/files.h"
 #include "engine/messages.h"
+#include "platform/concurrent_downloads.h"
 #include "platform/http_get.h"
 #include "platform/picture_print_qt.h"
 #include "platform/system_proxy.h"
 #include "text/encoding.h"
 
 int main(int argc, char** argv) {
+    const kelvane::DownloadsSetUp downloads;
     QCoreApplication app(argc, argv);
     const std::string_view command = argc > 1 ? argv[1] : "";
     // The arguments as Unicode: argv holds them in the ANSI code page on Windows.
@@ -45,7 +47,8 @@ int main(int argc, char** argv) {
         kelvane::HttpOptions options;
         options.connect_timeout = std::chrono::seconds(10);
         options.total_timeout = std::chrono::seconds(30);
-        const std::int64_t size = kelvane::http_body_size(kelvane::text_from_utf8(url), options);
+        const auto measures = kelvane::measure_links_concurrently({kelvane::text_from_utf8(url)}, options, 1);
+        const std::int64_t size = measures && measures->size() == 1 ? measures->front().size : 0;
         std::printf("%lld\n", static_cast<long long>(size));
         return 0;
     }
@@ -88,7 +91,9 @@ int main(int argc, char** argv) {
         kelvane::HttpOptions options;
         options.connect_timeout = std::chrono::seconds(10);
         options.total_timeout = std::chrono::seconds(30);
-        const kelvane::LinkMeasure measure = kelvane::measure_link(kelvane::text_from_utf8(url), options);
+        const auto measures = kelvane::measure_links_concurrently({kelvane::text_from_utf8(url)}, options, 1);
+        if (!measures || measures->size() != 1) return 1;
+        const kelvane::LinkMeasure& measure = measures->front();
         std::printf("%s\n", measure.ok() ? "ok" : kelvane::text_to_utf8(kelvane::download_failure_text(measure)).c_str());
         return 0;
     }

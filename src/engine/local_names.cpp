@@ -103,25 +103,33 @@ Text file_name_tail(const Text& path) {
 
 Text percent_decoded(const Text& name) {
     const std::string_view bytes = name.bytes();
+    const auto escaped_byte = [&bytes](std::size_t at) -> int {
+        if (bytes[at] != '%' || at + 2 >= bytes.size()) return -1;
+        const int high = hex_value(bytes[at + 1]);
+        const int low = hex_value(bytes[at + 2]);
+        return high < 0 || low < 0 || (high == 0 && low == 0) ? -1 : high * 16 + low;
+    };
     std::string decoded;
     decoded.reserve(bytes.size());
     bool changed = false;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '%' && i + 2 < bytes.size() && hex_value(bytes[i + 1]) >= 0 && hex_value(bytes[i + 2]) >= 0) {
-            const char byte = static_cast<char>(hex_value(bytes[i + 1]) * 16 + hex_value(bytes[i + 2]));
-            if (byte == '\0') {
-                decoded += bytes[i];
-                continue;
-            }
-            decoded += byte;
-            i += 2;
-            changed = true;
+    for (std::size_t i = 0; i < bytes.size();) {
+        // A run of escapes is UTF-8 when its bytes form it; the bytes between
+        // runs are the name's own and stay as they are.
+        std::string run;
+        for (int byte; i < bytes.size() && (byte = escaped_byte(i)) >= 0; i += 3) run += static_cast<char>(byte);
+        if (run.empty()) {
+            decoded += bytes[i++];
+            continue;
+        }
+        changed = true;
+        if (is_utf8(run)) {
+            decoded += text_from_utf8(run).bytes();
         } else {
-            decoded += bytes[i];
+            decoded += run;
         }
     }
     if (!changed) return name;
-    return is_utf8(decoded) ? text_from_utf8(decoded) : Text(std::move(decoded));
+    return Text(std::move(decoded));
 }
 
 Text src_file(const Text& src) {

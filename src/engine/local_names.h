@@ -73,8 +73,9 @@ Text src_file(const Text& src);
 // more ("http:", "data:"; "C:" is a drive).
 bool is_url(std::string_view src);
 
-// %XX sequences turned into their bytes; bytes that then form UTF-8 are read
-// as UTF-8, others are kept as they are.
+// %XX sequences turned into their bytes: each run of them read as UTF-8 when
+// its bytes form UTF-8, else kept as those bytes; the name's other bytes
+// (GB18030 characters typed as they are) stay as they are.
 Text percent_decoded(const Text& name);
 
 }  // namespace kelvane

@@ -39,6 +39,10 @@ public:
                                                                   const Progress& progress,
                                                                   const std::atomic<bool>& cancel) = 0;
 
+    // Told, from any thread, that a `cancel` given to measure_links has just
+    // turned true, so that measurements waiting on the network give up now.
+    virtual void wake(const std::atomic<bool>& /*cancel*/) {}
+
     // What the local file `path` shows; nothing when it is missing or does
     // not decode, and from implementations that cannot decode pictures.
     // Asked only for pictures no download matched by size, from several

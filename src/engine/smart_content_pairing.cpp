@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -10,14 +12,24 @@ namespace kelvane {
 namespace {
 
 // The prints of the local files of `pictures`, decoded a few at a time; each
-// decoder looks at the cancel before each file. Nothing when cancelled.
+// decoder looks at the cancel before each file. Nothing when cancelled. What
+// a decoder throws stops the others and is thrown here, once all have ended.
 std::optional<std::vector<std::optional<PicturePrint>>> local_prints(const std::vector<Text>& paths,
                                                                      PictureProbe& probe, const RunHooks& hooks) {
     std::vector<std::optional<PicturePrint>> prints(paths.size());
     std::atomic<std::size_t> next{0};
+    std::mutex failure_mutex;
+    std::exception_ptr failure;
+    std::atomic<bool> failed{false};
     const auto decode = [&] {
-        for (std::size_t k; !hooks.cancelled() && (k = next.fetch_add(1)) < paths.size();) {
-            prints[k] = probe.local_print(paths[k]);
+        try {
+            for (std::size_t k; !failed && !hooks.cancelled() && (k = next.fetch_add(1)) < paths.size();) {
+                prints[k] = probe.local_print(paths[k]);
+            }
+        } catch (...) {
+            const std::lock_guard lock(failure_mutex);
+            if (!failure) failure = std::current_exception();
+            failed = true;
         }
     };
     std::vector<std::thread> threads;
@@ -32,6 +44,7 @@ std::optional<std::vector<std::optional<PicturePrint>>> local_prints(const std::
     }
     decode();
     for (std::thread& thread : threads) thread.join();
+    if (failure) std::rethrow_exception(failure);
     if (hooks.cancelled()) return std::nullopt;
     return prints;
 }

@@ -19,32 +19,72 @@
 
 namespace kelvane {
 
+// libcurl's process-wide set-up, kept while this lives: one, made by main
+// before any other thread starts.
+class DownloadsSetUp {
+public:
+    DownloadsSetUp();
+    ~DownloadsSetUp();
+    DownloadsSetUp(const DownloadsSetUp&) = delete;
+    DownloadsSetUp& operator=(const DownloadsSetUp&) = delete;
+
+private:
+    bool ok_;
+};
+
+// Wakes every download loop that watches `cancel`, so that it looks at the
+// flag at once and gives up: call it from any thread right after the flag
+// turns true. Without it, a loop sees the flag within a second.
+void wake_downloads(const std::atomic<bool>& cancel);
+
 // Hears that `ended` of `total` downloads have ended; calls never overlap and
 // `ended` never goes down.
 using DownloadsEnded = std::function<void(std::size_t ended, std::size_t total)>;
 
 // Requests in flight at once on one HTTP/2 connection.
 inline constexpr std::size_t kMaxStreamsPerHost = 100;
+// Connections open at once over all hosts of a run.
+inline constexpr std::size_t kMaxConnections = 48;
 
-// Every link measured as measure_link(link, options, length_suffices) does, in
-// link order; returns once every download has ended. Up to
+// Every link measured, in link order; returns once every download has ended.
+// A download is a GET (HTTP/2 over TLS where the server offers it, else
+// HTTP/1.1) with the headers User-Agent "Mozilla/4.0 (compatible; MSIE 6.0;
+// Windows NT 5.0)", Accept "*/*", Pragma and Cache-Control "no-cache", and
+// Authorization when the link holds a user name; no referrer, no cookies;
+// redirects to http and https followed; proxies from the environment
+// (http_proxy, https_proxy, no_proxy). Its body is only counted. It fails
+// (size 0) when the link is unusable, on any transport error (name,
+// connection, TLS certificate or handshake, time-out, redirects), when the
+// final status is outside 200-299, and when a 2xx body is empty or shorter
+// than its announced length.
+//
+// Up to
 // `connections_per_host` connections to one host at a time, as many requests
-// in flight there (up to kMaxStreamsPerHost once the host answers over
-// HTTP/2); links taken in their order. `on_ended` hears 0 first, then each
-// end. Nothing when options.cancel turned true before then: the loop wakes at
-// once, transfers in flight are dropped and the others do not start. A body
+// in flight there (up to kMaxStreamsPerHost once the host itself has answered
+// over HTTP/2), at most kMaxConnections connections in all; links taken in
+// their order. `on_ended` hears 0 first, then each
+// end. Nothing when options.cancel turned true before then: woken by
+// wake_downloads, the loop gives up at once, even while a host name is being
+// looked up; transfers in flight are dropped and the others do not start. A body
 // longer than kMaxPictureBytes, announced or arriving, ends its download as
 // too_large.
 //
 // With `length_suffices`, each link is first asked for its head alone
 // (HEAD): a final 2xx head announcing a length it accepts settles the link,
-// with no body sent and the connection kept. Any other answer, except a
+// with no body sent and the connection kept; one announcing another length is
+// followed by the GET. Any other answer (a host that refuses HEAD), except a
 // failure before any answer (name, connection, TLS, time-out), is followed by
-// the GET that measure_link makes.
+// a GET of the first byte alone (Range: bytes=0-0): a 206 whose Content-Range
+// total it accepts settles the link, another total is followed by the GET.
+// A host that ignores the range answers that request as the GET. The GET
+// stops right after a final head announcing a length it accepts (over HTTP/2
+// only its stream is reset, over HTTP/1 its connection is closed); the size
+// is then the announced length. Responses that redirect never stop it.
 //
 // With `print_unless`, each link whose body is read and whose size that rule
-// pairs with no local picture also gets its picture print; a body whose
-// announced length pairs, or is too large, is never held.
+// pairs with no local picture also gets its picture print, decoded on
+// threads of their own while the downloads go on; a body whose announced
+// length pairs, or is too large, is never held. Throws what a decode threw.
 std::optional<std::vector<LinkMeasure>> measure_links_concurrently(const TextArray& links, const HttpOptions& options,
                                                                    std::size_t connections_per_host,
                                                                    const LengthSuffices& length_suffices = {},

@@ -1,7 +1,5 @@
 #include "platform/curl_request.h"
 
-#include <atomic>
-
 #include "platform/system_proxy.h"
 #include "text/ascii.h"
 
@@ -50,9 +48,19 @@ bool use_system_proxy(CURL* h, const std::string& url, Transfer& transfer) {
 
 bool is_success_status(long status) { return status >= 200 && status <= 299; }
 
+// The total of a Content-Range value such as "bytes 0-0/12345"; -1 when it
+// gives none ("bytes */12345" answers a range that cannot be served).
+std::int64_t parse_range_total(std::string_view value) {
+    value = ascii_trimmed(value);
+    if (!starts_with_ignoring_case(value, 0, "bytes ") || value.find('*') == 6) return -1;
+    const std::size_t slash = value.find('/');
+    return slash == std::string_view::npos ? -1 : parse_length(value.substr(slash + 1));
+}
+
 // Settles what a complete final head means for the transfer; false stops it.
 bool head_ended(Transfer& transfer) {
     const ResponseHead& head = transfer.head;
+    if (transfer.ranged && head.status == 206) return true;
     // Redirects are followed, error pages read as they are.
     if (!is_success_status(head.status) || transfer.head_only) return true;
     const std::int64_t announced = head.announces_length() ? head.content_length : -1;
@@ -83,7 +91,6 @@ size_t take_header(char* data, size_t /*size*/, size_t count, void* user) noexce
     const std::string_view line(data, count);
     if (line.starts_with("HTTP/")) {
         head = ResponseHead{.status = parse_status(line)};
-        if (transfer.http2_seen != nullptr && line.starts_with("HTTP/2")) *transfer.http2_seen = true;
         return count;
     }
     if (head.complete) return count;  // trailers of a chunked body
@@ -96,6 +103,8 @@ size_t take_header(char* data, size_t /*size*/, size_t count, void* user) noexce
         // An unreadable length, or two different ones, is no length.
         if (length < 0 || (head.content_length >= 0 && head.content_length != length)) head.length_untrusted = true;
         head.content_length = length;
+    } else if (starts_with_ignoring_case(line, 0, "content-range:")) {
+        head.range_total = parse_range_total(line.substr(14));
     } else if (starts_with_ignoring_case(line, 0, "content-encoding:") ||
                starts_with_ignoring_case(line, 0, "transfer-encoding:")) {
         const std::string_view coding = ascii_trimmed(line.substr(line.find(':') + 1));
@@ -108,6 +117,14 @@ size_t take_header(char* data, size_t /*size*/, size_t count, void* user) noexce
 // stop the transfer (CURLE_WRITE_ERROR) and keep what was taken.
 size_t take_piece(char* data, size_t /*size*/, size_t count, void* user) noexcept {
     auto& transfer = *static_cast<Transfer*>(user);
+    if (transfer.ranged && transfer.head.status == 206) {
+        // The byte asked for is not needed; a body running past it (a server
+        // that streams on whatever the range) is stopped.
+        transfer.received += static_cast<std::int64_t>(count);
+        if (transfer.received <= 1) return count;
+        transfer.stopped_after_head = true;
+        return 0;
+    }
     if (transfer.body_limit >= 0 && transfer.received + static_cast<std::int64_t>(count) > transfer.body_limit) {
         transfer.too_large = true;
         return 0;
@@ -121,11 +138,6 @@ size_t take_piece(char* data, size_t /*size*/, size_t count, void* user) noexcep
     }
     transfer.received += static_cast<std::int64_t>(count);
     return count;
-}
-
-// libcurl's progress callback: a non-zero answer aborts the transfer.
-int check_cancel(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
-    return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
 }
 
 // The server's certificate could not be trusted.
@@ -164,11 +176,6 @@ bool is_handshake_failure(CURLcode code) {
 
 }  // namespace
 
-bool ready() {
-    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ready;
-}
-
 List request_headers() {
     List headers;
     for (const char* line : {"Accept: */*", "Pragma: no-cache", "Cache-Control: no-cache"}) {
@@ -183,6 +190,7 @@ List request_headers() {
 bool set_up(CURL* h, const std::string& url, Method method, const HttpOptions& options, const curl_slist* headers,
             Transfer& transfer) {
     transfer.head_only = method == Method::head;
+    transfer.ranged = method == Method::first_byte;
     bool ok = true;
     const auto check = [&ok](CURLcode code) { ok = ok && code == CURLE_OK; };
     check(curl_easy_setopt(h, CURLOPT_URL, url.c_str()));
@@ -194,18 +202,13 @@ bool set_up(CURL* h, const std::string& url, Method method, const HttpOptions& o
     } else {
         check(curl_easy_setopt(h, CURLOPT_HTTPGET, 1L));
     }
-    if (method == Method::get_http10) {
-        check(curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0)));
-        check(curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L));
-        check(curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L));
-    } else {
-        // HTTP/2 where TLS offers it, several requests on one connection;
-        // else HTTP/1.1 with the connection kept for the next request. Only
-        // TLS can offer HTTP/2: a plain http link waits for no connection's
-        // protocol to be known.
-        check(curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS)));
-        check(curl_easy_setopt(h, CURLOPT_PIPEWAIT, url.starts_with("https:") ? 1L : 0L));
-    }
+    if (method == Method::first_byte) check(curl_easy_setopt(h, CURLOPT_RANGE, "0-0"));
+    // HTTP/2 where TLS offers it, several requests on one connection; else
+    // HTTP/1.1 with the connection kept for the next request. Only TLS can
+    // offer HTTP/2: a plain http link waits for no connection's protocol to
+    // be known.
+    check(curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS)));
+    check(curl_easy_setopt(h, CURLOPT_PIPEWAIT, url.starts_with("https:") ? 1L : 0L));
     check(curl_easy_setopt(h, CURLOPT_USERAGENT, kUserAgent));
     check(curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers));
     check(curl_easy_setopt(h, CURLOPT_REFERER, static_cast<char*>(nullptr)));
@@ -242,14 +245,14 @@ bool set_up(CURL* h, const std::string& url, Method method, const HttpOptions& o
     check(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.low_speed_time.count())));
     check(curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options.total_timeout.count())));
     check(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L));
+#if LIBCURL_VERSION_NUM >= 0x075700
+    // A transfer dropped while its host name is being looked up leaves the
+    // lookup behind instead of waiting for it (a silent name server holds it
+    // for many seconds).
+    check(curl_easy_setopt(h, CURLOPT_QUICK_EXIT, 1L));
+#endif
     check(curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReadSize));
-    if (method == Method::get_http10 && options.cancel != nullptr) {
-        check(curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &check_cancel));
-        check(curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(options.cancel)));
-        check(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L));
-    } else {
-        check(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 1L));
-    }
+    check(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 1L));
     check(curl_easy_setopt(h, CURLOPT_HEADER, 0L));
     check(curl_easy_setopt(h, CURLOPT_VERBOSE, 0L));
     // Only the heads of the server's own responses, never a proxy's tunnel answer.
@@ -259,20 +262,6 @@ bool set_up(CURL* h, const std::string& url, Method method, const HttpOptions& o
     check(curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &take_piece));
     check(curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer));
     return ok;
-}
-
-bool keeps_body(CURLcode code) {
-    switch (code) {
-        case CURLE_OK:
-        case CURLE_PARTIAL_FILE:
-        case CURLE_RECV_ERROR:
-        case CURLE_OPERATION_TIMEDOUT:
-        case CURLE_WRITE_ERROR:
-        case CURLE_GOT_NOTHING:
-            return true;
-        default:
-            return false;
-    }
 }
 
 Ended ended(CURL* easy, CURLcode code) {

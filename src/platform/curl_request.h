@@ -1,7 +1,6 @@
 #pragma once
-// What the one-shot downloads and the download loop share: the libcurl
-// set-up of one request, the reading of its response heads, and what the
-// way it ended means for a picture's measure.
+// One request of the download loop: its libcurl set-up, the reading of its
+// response heads, and what the way it ended means for a picture's measure.
 
 #include <curl/curl.h>
 
@@ -16,9 +15,6 @@
 #include "platform/http_get.h"
 
 namespace kelvane::curl {
-
-// libcurl's process-wide set-up, done once and kept until the process ends.
-bool ready();
 
 struct EasyDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -56,6 +52,9 @@ struct ResponseHead {
     // announced length is not trusted.
     bool length_untrusted = false;
     bool complete = false;  // its blank line has arrived
+    // The whole body's length a Content-Range gives ("bytes 0-0/12345");
+    // -1 when none does.
+    std::int64_t range_total = -1;
 
     // A success whose head announces a body length that can be trusted.
     bool announces_length() const {
@@ -81,8 +80,10 @@ struct Transfer {
     std::int64_t body_limit = -1;
     // Set up as a HEAD request: its head is only recorded.
     bool head_only = false;
-    // When set, turned true once a response comes over HTTP/2.
-    bool* http2_seen = nullptr;
+    // Set up to ask for the first byte alone: a 206 answer's head is only
+    // recorded and its byte dropped (more than one byte stops the transfer,
+    // as stopped_after_head); any other answer is read as a GET's.
+    bool ranged = false;
     // Set by set_up: the link goes through a proxy.
     bool through_proxy = false;
 
@@ -93,19 +94,15 @@ struct Transfer {
 };
 
 enum class Method {
-    get_http10,  // the one-shot downloads: HTTP/1.0, a fresh connection each
     get,         // HTTP/2 where the server offers it, else HTTP/1.1, connections kept
     head,        // as `get`, asking for the head alone
+    first_byte,  // as `get`, asking for the first byte alone (Range: bytes=0-0)
 };
 
 // Sets `easy` up to request `url` as `method` says, reporting to `transfer`.
 // `headers` must outlive the transfer. False when libcurl refuses an option.
 bool set_up(CURL* easy, const std::string& url, Method method, const HttpOptions& options,
             const curl_slist* headers, Transfer& transfer);
-
-// Transfer results after which the bytes received so far are the answer: a
-// complete transfer, or one that broke off while the body was arriving.
-bool keeps_body(CURLcode code);
 
 // How a transfer ended, as far as measuring goes.
 struct Ended {

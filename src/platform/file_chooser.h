@@ -1,5 +1,5 @@
 #pragma once
-// 通用对话框1: a file-open chooser that remembers the path of the last OK.
+// The file dialog: a file-open chooser that remembers the path of the last OK.
 
 #include <functional>
 #include <optional>

@@ -3,8 +3,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <functional>
-#include <memory>
 #include <string_view>
 
 #include "platform/curl_request.h"
@@ -12,9 +10,6 @@
 
 namespace kelvane {
 namespace {
-
-// Memory set aside up front from an announced length; larger bodies grow.
-constexpr std::int64_t kMaxReserve = 64 * 1024 * 1024;
 
 bool is_outer_blank(unsigned char c) { return c <= 0x20; }
 
@@ -83,64 +78,6 @@ std::string request_url(const Text& link) {
     if (curl_url_get(url.get(), CURLUPART_URL, &full_out, 0) != CURLUE_OK) return {};
     const curl::String full(full_out);
     return std::string(full.get());
-}
-
-namespace {
-
-// How far one GET went.
-struct Performed {
-    enum class Stage {
-        unusable_link,  // no http or https URL in the link
-        not_started,    // libcurl could not be set up, or cancelled before the start
-        performed,      // `end` says how it ended
-    };
-    Stage stage = Stage::not_started;
-    curl::Ended end;
-};
-
-// One GET of `link`, its heads and body going to `transfer`.
-Performed perform_get(const Text& link, const HttpOptions& options, curl::Transfer& transfer) {
-    Performed performed;
-    const std::string url = link.empty() ? std::string() : request_url(link);
-    if (url.empty()) {
-        performed.stage = Performed::Stage::unusable_link;
-        return performed;
-    }
-    if (!curl::ready()) return performed;
-    const curl::Easy handle(curl_easy_init());
-    const curl::List headers = curl::request_headers();
-    if (!handle || !headers) return performed;
-    if (!curl::set_up(handle.get(), url, curl::Method::get_http10, options, headers.get(), transfer)) {
-        return performed;
-    }
-    if (options.cancel != nullptr && options.cancel->load()) return performed;
-    performed.stage = Performed::Stage::performed;
-    performed.end = curl::ended(handle.get(), curl_easy_perform(handle.get()));
-    return performed;
-}
-
-}  // namespace
-
-Bytes http_get(const Text& link, const HttpOptions& options) {
-    std::string body;
-    curl::Transfer transfer;
-    transfer.sink = [&body, &head = transfer.head](std::string_view piece) {
-        if (body.empty() && head.content_length > 0) {
-            body.reserve(static_cast<std::size_t>(std::min<std::int64_t>(head.content_length, kMaxReserve)));
-        }
-        body.append(piece);
-        return true;
-    };
-    const Performed performed = perform_get(link, options, transfer);
-    if (performed.stage != Performed::Stage::performed || !curl::keeps_body(performed.end.code)) return {};
-    return Bytes(std::move(body));
-}
-
-std::int64_t http_body_size(const Text& link, const HttpOptions& options) {
-    curl::Transfer transfer;
-    const Performed performed = perform_get(link, options, transfer);
-    if (performed.stage != Performed::Stage::performed || !curl::keeps_body(performed.end.code)) return 0;
-    return transfer.received;
 }
 
 }  // namespace kelvane

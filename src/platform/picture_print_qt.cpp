@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/link_measure.h"
 #include "platform/files.h"
-#include "platform/system_picture_probe.h"
 
 namespace kelvane {
 namespace {
@@ -120,7 +120,5 @@ std::optional<PicturePrint> print_of_file(const Text& path) {
     const Bytes bytes = read_file(path);
     return print_of_bytes(std::string_view(bytes.data()));
 }
-
-std::optional<PicturePrint> SystemPictureProbe::local_print(const Text& path) { return print_of_file(path); }
 
 }  // namespace kelvane

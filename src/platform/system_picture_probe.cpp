@@ -2,6 +2,7 @@
 
 #include "platform/concurrent_downloads.h"
 #include "platform/files.h"
+#include "platform/picture_print_qt.h"
 
 namespace kelvane {
 
@@ -22,5 +23,9 @@ std::optional<std::vector<LinkMeasure>> SystemPictureProbe::measure_links(const 
                                       pairs_by_size.empty() ? LengthSuffices() : pairs_by_length, progress,
                                       &pairs_by_size);
 }
+
+void SystemPictureProbe::wake(const std::atomic<bool>& cancel) { wake_downloads(cancel); }
+
+std::optional<PicturePrint> SystemPictureProbe::local_print(const Text& path) { return print_of_file(path); }
 
 }  // namespace kelvane

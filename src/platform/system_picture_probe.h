@@ -26,7 +26,7 @@ public:
                                                           const SizeRule& pairs_by_size,
                                                           const Progress& progress,
                                                           const std::atomic<bool>& cancel) override;
-    // Defined in picture_print_qt.cpp.
+    void wake(const std::atomic<bool>& cancel) override;
     std::optional<PicturePrint> local_print(const Text& path) override;
 
 private:

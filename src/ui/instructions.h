@@ -1,5 +1,5 @@
 #pragma once
-// The two instruction texts that 编辑框2 shows until the user puts links there:
+// The two instruction texts that the link box shows until the user puts links there:
 // eight lines each, joined by "\r\n", no line break after the last.
 
 #include "text/text.h"

@@ -38,7 +38,6 @@
 #include "ui/replace_run.h"
 #include "ui/status_bar.h"
 #include "ui/window_messages.h"
-#include "ui/window_theme.h"
 
 namespace kelvane {
 namespace {
@@ -129,7 +128,6 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
     connect_commands();
     update_controls();
     centre_on_screen(*this);
-    apply_window_theme();
 }
 
 MainWindow::~MainWindow() = default;

@@ -20,7 +20,10 @@ ReplaceResult failed(Text message) { return ReplaceResult::unchanged(ReplaceResu
 ReplaceRun::ReplaceRun(PictureProbe& probe, QObject* parent) : QObject(parent), probe_(probe) {}
 
 ReplaceRun::~ReplaceRun() {
-    if (cancel_) cancel_->store(true);
+    if (cancel_) {
+        cancel_->store(true);
+        probe_.wake(*cancel_);
+    }
     for (Worker& worker : workers_) {
         if (worker.thread.joinable()) worker.thread.join();
     }
@@ -80,6 +83,7 @@ void ReplaceRun::deliver(const std::shared_ptr<const std::atomic<bool>>& cancel,
 void ReplaceRun::cancel() {
     if (!running_) return;
     cancel_->store(true);
+    probe_.wake(*cancel_);
     running_ = false;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The messages the window's own commands show in pane 1 of 状态条1.
+// The messages the window's own commands show in pane 1 of the status bar.
 
 #include <cstddef>
 

@@ -25,7 +25,9 @@ using testing::texts;
 
 std::vector<std::string> values_of(const std::string& code) {
     std::vector<std::string> values;
-    for (const PictureRef& src : find_img_srcs(text_from_utf8(code))) values.push_back(text_to_utf8(src.value));
+    for (const PictureRef& ref : find_picture_refs(text_from_utf8(code))) {
+        if (ref.kind == PictureRefKind::img_src) values.push_back(text_to_utf8(ref.value));
+    }
     return values;
 }
 
@@ -206,7 +208,7 @@ TEST(FindPictureRefs, ReadsEveryKindOfLocalReference) {
 
 TEST(ReplacePictureRefs, ChangesOnlyTheValuesAskedFor) {
     const Text code = text_from_utf8("<IMG SRC=a.gif WIDTH=8><img alt='x' src='b.png'><img src=\"c.jpg\">");
-    const std::vector<PictureRef> srcs = find_img_srcs(code);
+    const std::vector<PictureRef> srcs = find_picture_refs(code);
     ASSERT_EQ(srcs.size(), 3u);
     EXPECT_EQ(replace_picture_refs(code, srcs, {Text("http://h/1"), std::nullopt, Text("http://h/3")}),
               Text("<IMG SRC=http://h/1 WIDTH=8><img alt='x' src='b.png'><img src=\"http://h/3\">"));

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -321,6 +322,32 @@ TEST(SmartModeStoppedTest, CancelDuringPairingByContentDecodesNoMoreAndChangesNo
     EXPECT_EQ(result.clipboard, std::nullopt);
     // Each decoding thread stops after the file it was on.
     EXPECT_LE(sizes.decoded.load(), static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+}
+
+// A decoding thread that throws, on whichever thread it runs, ends the run
+// with that exception, as a throw on the run's own thread does.
+class ThrowingDecoder : public CancellingDecoder {
+public:
+    using CancellingDecoder::CancellingDecoder;
+    std::optional<PicturePrint> local_print(const Text& path) override {
+        if (text_to_utf8(path).ends_with("07.jpg")) throw std::runtime_error("unreadable picture");
+        return std::nullopt;
+    }
+};
+
+TEST(SmartModeStoppedTest, ExceptionWhileDecodingLocalPicturesReachesTheCaller) {
+    std::atomic<bool> never(false);
+    ThrowingDecoder sizes(never);
+    std::vector<std::string> srcs;
+    std::vector<std::string> links;
+    for (int n = 1; n <= 40; ++n) {
+        srcs.push_back(page(n));
+        links.push_back(link(n));
+        sizes.local[local(n)] = 1000 + n;
+    }
+    const ReplaceRequest request{
+        .code = Text(rows(srcs)), .links = Text(lines(links)), .picture_path = Text(kPicturePath), .mode = Mode::smart};
+    EXPECT_THROW(run_replace(request, sizes), std::runtime_error);
 }
 
 }  // namespace

@@ -8,12 +8,14 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/size_rule.h"
+#include "platform/concurrent_downloads.h"
 #include "platform/head_first_server.h"
 #include "platform/http_get.h"
 #include "platform/http_test_support.h"
@@ -46,10 +48,6 @@ std::optional<std::string> picture_bodies(std::string_view target) {
     return std::string("<html>no such picture</html>");
 }
 
-std::chrono::milliseconds since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-}
-
 class ConcurrentLinkSizesTest : public ::testing::Test {
 protected:
     void SetUp() override { testing::bypass_proxy_for_loopback(); }
@@ -76,7 +74,7 @@ TEST_F(ConcurrentLinkSizesTest, SizesInLineOrderAsOneByOne) {
     ASSERT_GT(server.port(), 0);
     const TextArray links = links_to(server);
     std::vector<std::int64_t> one_by_one;
-    for (const Text& link : links) one_by_one.push_back(http_body_size(link, testing::fast_options()));
+    for (const Text& link : links) one_by_one.push_back(testing::measure_one(link).size);
     ASSERT_EQ(one_by_one[kPictures], 0) << "the failing link";
     ASSERT_EQ(one_by_one[kPictures + 2], 0) << "the empty line";
     ASSERT_EQ(one_by_one[7], one_by_one[6]);
@@ -95,7 +93,9 @@ TEST_F(ConcurrentLinkSizesTest, SizesInLineOrderAsOneByOne) {
 }
 
 TEST_F(ConcurrentLinkSizesTest, SixteenTransfersAtOnce) {
-    PictureServer server(picture_bodies, 300ms);
+    // The first answers wait until sixteen requests wait together, for at
+    // most a generous minute.
+    PictureServer server(picture_bodies, 60s, 0, {.gather = 16});
     ASSERT_GT(server.port(), 0);
     TextArray links;
     for (int n = 1; n <= kPictures; ++n) links.push_back(Text(server.url("/p" + std::to_string(n) + ".jpg")));
@@ -109,6 +109,33 @@ TEST_F(ConcurrentLinkSizesTest, SixteenTransfersAtOnce) {
     EXPECT_EQ(server.most_waiting(), 16);
 }
 
+// Links spread over many hosts: sixteen connections to each, but no more
+// than kMaxConnections in all.
+TEST_F(ConcurrentLinkSizesTest, ConnectionsOverAllHostsAreCapped) {
+    constexpr int kHosts = 4;
+    const auto waiting = std::make_shared<std::atomic<int>>(0);
+    const auto most = std::make_shared<std::atomic<int>>(0);
+    std::vector<std::unique_ptr<PictureServer>> servers;
+    TextArray links;
+    for (int h = 0; h < kHosts; ++h) {
+        servers.push_back(std::make_unique<PictureServer>(
+            picture_bodies, 1s, 0, PictureServer::Style{.waiting_everywhere = waiting, .most_waiting_everywhere = most}));
+        ASSERT_GT(servers.back()->port(), 0);
+        for (int n = 1; n <= 16; ++n) links.push_back(Text(servers.back()->url("/p" + std::to_string(n) + ".jpg")));
+    }
+
+    // Answers a second late: the one-second low-speed window would end them.
+    SystemPictureProbe patient(testing::patient_options());
+    const auto measures = patient.measure_links(links, {}, {}, never_);
+
+    ASSERT_TRUE(measures.has_value());
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        EXPECT_EQ((*measures)[i].size, static_cast<std::int64_t>(picture_size(static_cast<int>(i % 16) + 1))) << i;
+    }
+    EXPECT_LE(most->load(), static_cast<int>(kMaxConnections));
+    EXPECT_GT(most->load(), 16) << "the hosts' downloads overlap";
+}
+
 TEST_F(ConcurrentLinkSizesTest, CancelAbandonsTheDownloads) {
     // Answers come later than the test may last, and the default limits let a
     // silent server keep a download for thirty seconds: a run that waited for
@@ -118,9 +145,11 @@ TEST_F(ConcurrentLinkSizesTest, CancelAbandonsTheDownloads) {
     const TextArray links = links_to(slow);
     SystemPictureProbe patient;
     std::atomic<bool> cancel{false};
-    std::thread canceller([&cancel] {
-        std::this_thread::sleep_for(200ms);
+    std::thread canceller([&] {
+        // Once the first downloads wait for their answers.
+        testing::wait_until([&slow] { return slow.most_waiting() >= 16; });
         cancel = true;
+        patient.wake(cancel);
     });
 
     EXPECT_EQ(patient.measure_links(links, {}, {}, cancel), std::nullopt);
@@ -138,8 +167,9 @@ std::string described(const LinkMeasure& measure) {
 }
 
 // With local sizes to pair with, each link first asks for its head alone;
-// only an answer that cannot settle the size is followed by a GET, and a
-// failure before any answer is not tried again.
+// an answer that cannot settle the size is followed by a GET of the first
+// byte, whose Content-Range may settle it, or by the whole GET; a failure
+// before any answer is not tried again.
 TEST_F(ConcurrentLinkSizesTest, HeadAloneSettlesWhatItCanAndAGetFollowsOtherwise) {
     constexpr std::int64_t kPairing = 5000;
     const auto ok = [](std::int64_t length) {
@@ -163,22 +193,45 @@ TEST_F(ConcurrentLinkSizesTest, HeadAloneSettlesWhatItCanAndAGetFollowsOtherwise
         if (target == "/missing") c.send("HTTP/1.0 404 Not Found\r\nContent-Length: 9\r\n\r\n" +
                                          std::string(head ? "" : "not found"));
         if (target == "/moved") c.send("HTTP/1.0 302 Found\r\nLocation: /moved-here\r\nContent-Length: 0\r\n\r\n");
+        if (target.starts_with("/ranges-")) {
+            const std::int64_t length = target == "/ranges-pair" ? kPairing : 7000;
+            if (head) {
+                c.send("HTTP/1.0 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
+            } else if (c.request().find("\r\nRange: bytes=0-0\r\n") != std::string::npos) {
+                c.send("HTTP/1.0 206 Partial Content\r\nContent-Range: bytes 0-0/" + std::to_string(length) +
+                       "\r\nContent-Length: 1\r\n\r\nx");
+            } else {
+                answer(ok(length), static_cast<std::size_t>(length));
+            }
+        }
+        if (target == "/empty-ranges") {
+            if (c.request().find("\r\nRange: bytes=0-0\r\n") != std::string::npos) {
+                c.send("HTTP/1.0 416 Range Not Satisfiable\r\nContent-Range: bytes */0\r\nContent-Length: 0\r\n\r\n");
+            } else {
+                c.send("HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n");
+            }
+        }
     });
     ASSERT_GT(server.port(), 0);
     const struct {
         std::string target;
         LinkMeasure want;
-        std::string requests;  // methods the server saw for the target, in order
+        // Methods the server saw for the target, in order; "GET(0-0)" asked
+        // for the first byte.
+        std::string requests;
     } cases[] = {
         {"/pairs", {kPairing, DownloadFailure::none, 200}, "HEAD"},
         {"/other-size", {7000, DownloadFailure::none, 200}, "HEAD GET"},
-        // The GET's head pairs: it is stopped there.
-        {"/head-refused", {kPairing, DownloadFailure::none, 200}, "HEAD GET"},
-        {"/head-without-length", {6000, DownloadFailure::none, 200}, "HEAD GET"},
-        {"/head-dropped", {6000, DownloadFailure::none, 200}, "HEAD GET"},
+        // The range is ignored and the GET's head pairs: it is stopped there.
+        {"/head-refused", {kPairing, DownloadFailure::none, 200}, "HEAD GET(0-0)"},
+        {"/head-without-length", {6000, DownloadFailure::none, 200}, "HEAD GET(0-0)"},
+        {"/head-dropped", {6000, DownloadFailure::none, 200}, "HEAD GET(0-0)"},
         {"/too-large", {0, DownloadFailure::too_large, 200}, "HEAD"},
-        {"/missing", {0, DownloadFailure::http_status, 404}, "HEAD GET"},
+        {"/missing", {0, DownloadFailure::http_status, 404}, "HEAD GET(0-0)"},
         {"/moved", {kPairing, DownloadFailure::none, 200}, "HEAD"},
+        {"/ranges-pair", {kPairing, DownloadFailure::none, 206}, "HEAD GET(0-0)"},
+        {"/ranges-other-size", {7000, DownloadFailure::none, 200}, "HEAD GET(0-0) GET"},
+        {"/empty-ranges", {0, DownloadFailure::empty_body, 200}, "HEAD GET(0-0) GET"},
     };
     TextArray links;
     for (const auto& c : cases) links.push_back(Text(server.url(c.target)));
@@ -194,6 +247,7 @@ TEST_F(ConcurrentLinkSizesTest, HeadAloneSettlesWhatItCanAndAGetFollowsOtherwise
         const std::string target = request.substr(space + 1, request.find(' ', space + 1) - space - 1);
         std::string& methods = requests[target];
         methods += (methods.empty() ? "" : " ") + request.substr(0, space);
+        if (request.find("\r\nRange: bytes=0-0\r\n") != std::string::npos) methods += "(0-0)";
     }
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].target);
@@ -201,32 +255,6 @@ TEST_F(ConcurrentLinkSizesTest, HeadAloneSettlesWhatItCanAndAGetFollowsOtherwise
         EXPECT_EQ(requests[cases[i].target], cases[i].requests);
     }
     EXPECT_EQ(described(measures->back()), described({0, DownloadFailure::no_connection, 0}));
-}
-
-TEST(HttpCancelTest, CancelFlagEndsADownload) {
-    testing::bypass_proxy_for_loopback();
-    PictureServer server(picture_bodies, 10s);
-    ASSERT_GT(server.port(), 0);
-    std::atomic<bool> cancel{false};
-    HttpOptions options;
-    options.cancel = &cancel;
-
-    // Set before the call: no connection is made.
-    cancel = true;
-    EXPECT_EQ(http_get(Text(server.url("/p1.jpg")), options), Bytes());
-    EXPECT_EQ(server.connections(), 0);
-
-    // Set while the answer is awaited.
-    cancel = false;
-    std::thread canceller([&cancel] {
-        std::this_thread::sleep_for(200ms);
-        cancel = true;
-    });
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(http_body_size(Text(server.url("/p1.jpg")), options), 0);
-    EXPECT_LT(since(start), 3s);
-    canceller.join();
-    EXPECT_EQ(server.connections(), 1);
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST(BodyPrinter, PrintsOnlyABodyNoLocalSizePairsWith) {
         BodyPrinter printer(rule, budget);
         printer.announced(announced);
         for (std::size_t at = 0; at < jpeg.size(); at += 1000) printer.take(std::string_view(jpeg).substr(at, 1000));
-        return printer.finish(measure).has_value();
+        return printer.take_body(measure).has_value();
     };
     EXPECT_TRUE(printed({1, 2}, -1, fine));
     EXPECT_TRUE(printed({1, 2}, size, fine));
@@ -117,13 +117,34 @@ TEST(BodyPrinter, BodiesHeldAtOnceStayWithinTheRunsBudget) {
         BodyPrinter second(rule, budget);
         feed(first, size);
         feed(second, -1);  // no length: it runs out of budget part way
-        EXPECT_TRUE(first.finish(fine).has_value());
-        EXPECT_FALSE(second.finish(fine).has_value());
+        EXPECT_TRUE(first.take_body(fine).has_value());
+        EXPECT_FALSE(second.take_body(fine).has_value());
     }
     BodyPrinter third(rule, budget);  // everything was given back
     feed(third, size);
-    EXPECT_TRUE(third.finish(fine).has_value());
+    EXPECT_TRUE(third.take_body(fine).has_value());
     EXPECT_FALSE(budget.take(jpeg.size() * 2));
+}
+
+// A body without a length grows its buffer as it arrives, never past what
+// the budget gave it, also when the budget is nearly spent.
+TEST(BodyPrinter, BufferGrowsWithinTheBudget) {
+    const std::string body = testing::sample_bytes(300'000);
+    const SizeRule rule({1});
+    for (const std::size_t total : {std::size_t{1'000'000}, std::size_t{300'000}, std::size_t{310'000}}) {
+        SCOPED_TRACE(total);
+        BodyBudget budget(total);
+        BodyPrinter printer(rule, budget);
+        printer.announced(-1);
+        for (std::size_t at = 0; at < body.size(); at += 7'000) {
+            printer.take(std::string_view(body).substr(at, 7'000));
+            ASSERT_LE(printer.capacity() + budget.left(), total);
+        }
+        const std::optional<HeldBody> held =
+            printer.take_body({.size = static_cast<std::int64_t>(body.size()), .http_status = 200});
+        ASSERT_TRUE(held.has_value());
+        EXPECT_EQ(held->bytes(), body);
+    }
 }
 
 std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }

@@ -2,7 +2,8 @@
 // A server on 127.0.0.1 that answers each request with a head, then waits a
 // while for the client to close the connection before it sends the body, and
 // records which of the two happened for each request target; a HEAD request
-// gets the head alone. One connection at a time.
+// gets the head alone, or with refuses_head a 405 that is not recorded. It
+// ignores Range. One connection at a time.
 
 #include <atomic>
 #include <chrono>
@@ -37,8 +38,12 @@ public:
     using Answer = std::function<std::pair<std::string, std::string>(const std::string& target)>;
 
     // `patience`: how long the server waits for the client to close.
-    HeadFirstServer(Answer answer, std::chrono::milliseconds patience)
-        : server_([this, answer = std::move(answer), patience](RawConnection& c) {
+    HeadFirstServer(Answer answer, std::chrono::milliseconds patience, bool refuses_head = false)
+        : server_([this, answer = std::move(answer), patience, refuses_head](RawConnection& c) {
+              if (refuses_head && c.request().starts_with("HEAD ")) {
+                  c.send("HTTP/1.0 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n");
+                  return;
+              }
               busy_ = true;
               const std::string target = target_of(c);
               const auto [head, body] = answer(target);

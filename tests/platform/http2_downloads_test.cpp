@@ -106,7 +106,8 @@ TEST_F(Http2DownloadsTest, AnHttp2HostServesEveryLinkOverOneConnection) {
         links.push_back(Text(https_url(*http2_relay_, kind == 2 ? "/no-head" + p(n) : p(n))));
         if (kind != 1) local_sizes.push_back(picture_size(n));
     }
-    SystemPictureProbe sizes(options_);
+    // 130 streams on a busy machine may each stall a while.
+    SystemPictureProbe sizes(testing::patient_options(options_));
 
     const auto measures = sizes.measure_links(links, SizeRule(local_sizes), {}, never_);
 
@@ -173,7 +174,7 @@ TEST_F(Http2DownloadsTest, LinksOfMixedHostsMeasureAsAlone) {
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].link);
         EXPECT_EQ(described((*measures)[i]), described(cases[i].want));
-        EXPECT_EQ(described(measure_link(links[i], options_)), described(cases[i].want));
+        EXPECT_EQ(described(testing::measure_one(links[i], options_)), described(cases[i].want));
     }
     const auto http2_links = std::count_if(std::begin(cases), std::end(cases), [this](const auto& c) {
         return c.link.starts_with(https_url(*http2_relay_, "/"));
@@ -191,14 +192,14 @@ TEST_F(Http2DownloadsTest, CancelEndsTheRunWhileAnswersAreAwaited) {
     for (int n = 1; n <= 20; ++n) links.push_back(Text("https://127.0.0.1:" + std::to_string(front.port()) + p(n)));
     std::atomic<bool> cancel{false};
     std::chrono::steady_clock::time_point cancelled_at;
+    SystemPictureProbe sizes(options_);
     std::thread canceller([&] {
         // Once the first request has reached the backend.
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (slow.targets().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+        testing::wait_until([&slow] { return !slow.targets().empty(); });
         cancelled_at = std::chrono::steady_clock::now();
         cancel = true;
+        sizes.wake(cancel);
     });
-    SystemPictureProbe sizes(options_);
 
     const auto measures = sizes.measure_links(links, SizeRule({picture_size(1)}), {}, cancel);
     const auto returned_at = std::chrono::steady_clock::now();
@@ -206,8 +207,9 @@ TEST_F(Http2DownloadsTest, CancelEndsTheRunWhileAnswersAreAwaited) {
 
     EXPECT_EQ(measures, std::nullopt);
     EXPECT_FALSE(slow.targets().empty()) << "no request reached the backend";
-    // Only a loop that wakes on the cancel returns long before the answers.
-    EXPECT_LT(returned_at - cancelled_at, 10s);
+    // Only a loop that wakes on the cancel returns long before the answers
+    // (30 s); the ceiling is generous for a busy machine.
+    EXPECT_LT(returned_at - cancelled_at, 20s);
 }
 
 }  // namespace

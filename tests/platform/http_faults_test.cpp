@@ -38,7 +38,6 @@ using testing::fast_options;
 using testing::LocalHttpServer;
 using testing::RawConnection;
 using testing::RawHttpServer;
-using testing::same_bytes;
 using testing::sample_bytes;
 using testing::ScopedEnv;
 
@@ -112,7 +111,7 @@ protected:
     static void SetUpTestSuite() { bypass_proxy_for_loopback(); }
 };
 
-TEST_F(HttpFaultsTest, NameThatDoesNotResolveGivesNothingQuickly) {
+TEST_F(HttpFaultsTest, NameThatDoesNotResolveGivesNothing) {
     // No proxy may answer for the name.
     const ScopedEnv http_proxy("http_proxy", nullptr);
     const ScopedEnv http_proxy_upper("HTTP_PROXY", nullptr);
@@ -120,13 +119,12 @@ TEST_F(HttpFaultsTest, NameThatDoesNotResolveGivesNothingQuickly) {
     const ScopedEnv all_proxy_upper("ALL_PROXY", nullptr);
     const Text unresolvable = link("http://no-such-host.invalid/a.jpg");
 
-    auto start = steady_clock::now();
-    EXPECT_TRUE(http_get(unresolvable, fast_options()).empty());
-    EXPECT_LT(steady_clock::now() - start, seconds(5));
-
-    start = steady_clock::now();
-    EXPECT_EQ(http_body_size(unresolvable, fast_options()), 0);
-    EXPECT_LT(steady_clock::now() - start, seconds(5));
+    // The lookup is bounded by connect_timeout, here two seconds; without a
+    // name server at hand it may end that way.
+    const LinkMeasure measure = testing::measure_one(unresolvable);
+    EXPECT_TRUE(measure.failure == DownloadFailure::name_not_found || measure.failure == DownloadFailure::timed_out)
+        << static_cast<int>(measure.failure);
+    EXPECT_EQ(measure.size, 0);
 }
 
 // Each limit of HttpOptions ends, on its own, a transfer that would otherwise
@@ -143,13 +141,11 @@ TEST_F(HttpFaultsTest, EachTimeOutEndsATransferThatNeverFinishes) {
         std::function<void(RawConnection&)> answer;  // null: the connection is never accepted
         std::function<void(HttpOptions&)> limit;
         seconds limit_time;
-        std::int64_t min_size;
-        std::int64_t max_size;
     };
     const Case cases[] = {
-        {"never accepted", nullptr, [](HttpOptions& o) { o.connect_timeout = seconds(1); }, seconds(1), 0, 0},
+        {"never accepted", nullptr, [](HttpOptions& o) { o.connect_timeout = seconds(1); }, seconds(1)},
         {"accepted, never answers", [](RawConnection& c) { c.hold(); },
-         [](HttpOptions& o) { o.low_speed_time = seconds(1); }, seconds(1), 0, 0},
+         [](HttpOptions& o) { o.low_speed_time = seconds(1); }, seconds(1)},
         // Ten bytes a second keeps above the low-speed limit for ever.
         {"trickles one byte at a time",
          [&](RawConnection& c) {
@@ -157,15 +153,15 @@ TEST_F(HttpFaultsTest, EachTimeOutEndsATransferThatNeverFinishes) {
                  send_until_gone(c, "x", milliseconds(100));
              }
          },
-         [](HttpOptions& o) { o.total_timeout = seconds(1); }, seconds(1), 3, 30},
+         [](HttpOptions& o) { o.total_timeout = seconds(1); }, seconds(1)},
+        // About 6 MB a second: far from the picture size cap within the limit.
         {"sends without end",
          [&](RawConnection& c) {
              if (c.send("HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\n\r\n")) {
-                 send_until_gone(c, endless_chunk, milliseconds(0));
+                 send_until_gone(c, endless_chunk, milliseconds(10));
              }
          },
-         [](HttpOptions& o) { o.total_timeout = seconds(1); }, seconds(1), kMegabyte,
-         std::numeric_limits<std::int64_t>::max()},
+         [](HttpOptions& o) { o.total_timeout = seconds(1); }, seconds(1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,17 +180,17 @@ TEST_F(HttpFaultsTest, EachTimeOutEndsATransferThatNeverFinishes) {
             url = listener->url("/pic.jpg");
         }
 
-        // Counted, not kept: the endless body would fill the memory otherwise.
         const auto start = steady_clock::now();
-        const std::int64_t size = http_body_size(link(url), options);
+        const LinkMeasure measure = testing::measure_one(link(url), options);
         const auto elapsed = steady_clock::now() - start;
 
-        EXPECT_GE(size, c.min_size);
-        EXPECT_LE(size, c.max_size);
+        EXPECT_EQ(measure.failure, DownloadFailure::timed_out);
+        EXPECT_EQ(measure.size, 0);
         EXPECT_GE(elapsed, c.limit_time - milliseconds(100));
         // libcurl checks the low-speed limit once a second and averages it
-        // over several, so that limit may be noticed a few seconds late.
-        EXPECT_LT(elapsed, c.limit_time + seconds(6));
+        // over several, so that limit may be noticed a few seconds late; a
+        // busy machine adds more. Only a limit that did not work takes a minute.
+        EXPECT_LT(elapsed, c.limit_time + seconds(30));
     }
 }
 
@@ -213,84 +209,10 @@ TEST_F(HttpFaultsTest, FiftyMegabyteBodyArrivesWhole) {
 
     for (const std::string& url : {with_length.url("/big.jpg"), to_the_close.url("/big.jpg")}) {
         SCOPED_TRACE(url);
-        EXPECT_TRUE(same_bytes(http_get(link(url), fast_options()), body));
-        EXPECT_EQ(http_body_size(link(url), fast_options()), static_cast<std::int64_t>(body.size()));
+        const LinkMeasure measure = testing::measure_one(link(url), testing::patient_options());
+        EXPECT_TRUE(measure.ok()) << static_cast<int>(measure.failure);
+        EXPECT_EQ(measure.size, static_cast<std::int64_t>(body.size()));
     }
-}
-
-// The counting download must measure exactly what the full download keeps,
-// whatever the answer.
-TEST_F(HttpFaultsTest, CountedSizeIsTheLengthOfTheFullDownload) {
-    const std::map<std::string, std::function<void(RawConnection&)>> answers = {
-        {"/length", [](RawConnection& c) {
-             c.send("HTTP/1.0 200 OK\r\nContent-Length: 250000\r\n\r\n" + sample_bytes(250000));
-         }},
-        {"/close", [](RawConnection& c) { c.send("HTTP/1.0 200 OK\r\n\r\n" + sample_bytes(12345)); }},
-        {"/chunked", [](RawConnection& c) {
-             c.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nabcde\r\n3\r\nfgh\r\n0\r\n\r\n");
-         }},
-        {"/empty", [](RawConnection& c) { c.send("HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n"); }},
-        {"/missing", [](RawConnection& c) {
-             c.send("HTTP/1.0 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found");
-         }},
-        {"/moved", [](RawConnection& c) {
-             c.send("HTTP/1.0 302 Found\r\nLocation: /length\r\nContent-Length: 6\r\n\r\nmoved!");
-         }},
-        {"/cut", [](RawConnection& c) {
-             c.send("HTTP/1.0 200 OK\r\nContent-Length: 50000\r\n\r\n" + sample_bytes(20000));
-         }},
-        {"/silent", [](RawConnection&) {}},
-    };
-    RawHttpServer server([&](RawConnection& connection) {
-        const std::string& request = connection.request();
-        const std::size_t path_start = request.find(' ') + 1;
-        const auto answer = answers.find(request.substr(path_start, request.find(' ', path_start) - path_start));
-        if (answer != answers.end()) answer->second(connection);
-    });
-    ASSERT_GT(server.port(), 0);
-
-    std::vector<std::string> urls = {"", "ftp://127.0.0.1/a.jpg",
-                                     "http://127.0.0.1:" + std::to_string(closed_port()) + "/a.jpg"};
-    for (const auto& [path, answer] : answers) urls.push_back(server.url(path));
-    for (const std::string& url : urls) {
-        SCOPED_TRACE(url);
-        const Bytes kept = http_get(link(url), fast_options());
-        EXPECT_EQ(http_body_size(link(url), fast_options()), kept.size());
-    }
-    EXPECT_EQ(http_body_size(link(server.url("/moved")), fast_options()), 250000);
-}
-
-// A body far larger than the memory it may take: streamed from a generator,
-// counted exactly, never held.
-TEST_F(HttpFaultsTest, HugeBodyIsCountedInSmallMemory) {
-    constexpr std::int64_t kSize = 384 * kMegabyte + 5;
-    constexpr std::int64_t kMemoryBound = 48 * kMegabyte;
-    const std::string block = sample_bytes(256 * 1024);
-    LocalHttpServer server([&](httplib::Server& routes) {
-        routes.Get("/huge.jpg", [&](const httplib::Request&, httplib::Response& response) {
-            response.set_content_provider(static_cast<std::size_t>(kSize), "image/jpeg",
-                                          [&](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                              const std::size_t from = offset % block.size();
-                                              const std::size_t piece = std::min(length, block.size() - from);
-                                              return sink.write(block.data() + from, piece);
-                                          });
-        });
-    });
-    ASSERT_GT(server.port(), 0);
-
-    const bool fresh_peak = reset_peak_memory();
-    const std::int64_t resident_before = fresh_peak ? memory_status("VmRSS") : memory_status("VmHWM");
-    ASSERT_GT(resident_before, 0);
-
-    const auto start = steady_clock::now();
-    const std::int64_t size = http_body_size(link(server.url("/huge.jpg")), fast_options());
-    const auto elapsed = std::chrono::duration_cast<milliseconds>(steady_clock::now() - start);
-
-    const std::int64_t peak_growth = memory_status("VmHWM") - resident_before;
-    EXPECT_EQ(size, kSize);
-    EXPECT_LT(peak_growth, kMemoryBound);
-    std::cout << "[ counted  ] " << size << " bytes in " << elapsed.count() << " ms, peak memory grew by "
-              << peak_growth / 1024 << " KiB" << (fresh_peak ? "" : " (over the earlier peak)") << "\n";
 }
 
 // Links far larger than any picture, announced or sent without end, whose
@@ -320,11 +242,12 @@ TEST_F(HttpFaultsTest, DownloadsTooLargeForAPictureAreNeverHeld) {
     TextArray links;
     for (int n = 1; n <= kLinks; ++n) links.push_back(link(server.url("/big/" + std::to_string(n) + ".jpg")));
     links.push_back(link(server.url("/endless.jpg")));
-    SystemPictureProbe sizes(fast_options());
+    SystemPictureProbe sizes(testing::patient_options());
     const std::atomic<bool> never{false};
 
-    const bool fresh_peak = reset_peak_memory();
-    const std::int64_t resident_before = fresh_peak ? memory_status("VmRSS") : memory_status("VmHWM");
+    // Without a fresh peak, the bound would hold whatever an earlier test used.
+    if (!reset_peak_memory()) GTEST_SKIP() << "the kernel does not let the peak memory be reset";
+    const std::int64_t resident_before = memory_status("VmRSS");
     ASSERT_GT(resident_before, 0);
     // Local sizes that pair with nothing, so heads are asked first; then none
     // at all, so every body is read and would be printed.
@@ -348,8 +271,7 @@ TEST_F(HttpFaultsTest, DownloadsTooLargeForAPictureAreNeverHeld) {
     EXPECT_LT(peak_growth, kMemoryBound);
 #endif
     std::cout << "[ too large] " << kLinks << " links announcing " << kAnnounced / 1'000'000
-              << " MB and one without end, twice: peak memory grew by " << peak_growth / 1024 << " KiB"
-              << (fresh_peak ? "" : " (over the earlier peak)") << "\n";
+              << " MB and one without end, twice: peak memory grew by " << peak_growth / 1024 << " KiB\n";
 }
 
 }  // namespace

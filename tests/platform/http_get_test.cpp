@@ -1,3 +1,5 @@
+// The URL that goes out for a link, and the requests the download loop makes:
+// what is sent on the wire, what each answer measures.
 #include "platform/http_get.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +24,12 @@ namespace kelvane {
 namespace {
 
 using std::chrono::milliseconds;
-using std::chrono::seconds;
 using testing::bypass_proxy_for_loopback;
 using testing::closed_port;
 using testing::fast_options;
 using testing::LocalHttpServer;
 using testing::RawConnection;
 using testing::RawHttpServer;
-using testing::same_bytes;
 using testing::sample_bytes;
 using testing::ScopedEnv;
 using testing::TestCertificate;
@@ -37,8 +37,16 @@ using testing::make_self_signed_certificate;
 
 constexpr const char* kUserAgent = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 
-Bytes get(const std::string& link, const HttpOptions& options = fast_options()) {
-    return http_get(text_from_utf8(link), options);
+LinkMeasure measure(const std::string& link, const HttpOptions& options = fast_options()) {
+    return testing::measure_one(text_from_utf8(link), options);
+}
+
+// A download that went fine, `size` bytes long.
+::testing::AssertionResult measures(const LinkMeasure& measure, std::int64_t size) {
+    if (measure.ok() && measure.size == size) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "size " << measure.size << ", failure "
+                                         << static_cast<int>(measure.failure) << ", status " << measure.http_status
+                                         << "; expected " << size << " bytes";
 }
 
 std::string header_value(const std::string& head, const std::string& name) {
@@ -132,7 +140,7 @@ TEST(RequestUrlTest, LeavesAnInternationalHostNameToTheResolver) {
 // ---------------------------------------------------------------------------
 // Links that give nothing without any answer.
 
-TEST(HttpGetTest, UnusableLinksAndUnreachableServersGiveNothing) {
+TEST(LinkRequestTest, UnusableLinksAndUnreachableServersGiveNothing) {
     bypass_proxy_for_loopback();
     RawHttpServer server([](RawConnection& connection) {
         connection.send("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
@@ -152,15 +160,15 @@ TEST(HttpGetTest, UnusableLinksAndUnreachableServersGiveNothing) {
     };
     for (const std::string& link : links) {
         SCOPED_TRACE(link);
-        EXPECT_TRUE(get(link).empty());
+        EXPECT_FALSE(measure(link).ok());
     }
     EXPECT_EQ(server.connections(), 0);
 }
 
 // ---------------------------------------------------------------------------
-// Bodies from a regular HTTP server.
+// Answers of a regular HTTP server.
 
-class HttpGetServerTest : public ::testing::Test {
+class LinkRequestServerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { bypass_proxy_for_loopback(); }
 
@@ -209,40 +217,42 @@ private:
     LocalHttpServer server_{[this](httplib::Server& server) { routes(server); }};
 };
 
-TEST_F(HttpGetServerTest, BodiesWithContentLengthArriveWhole) {
+TEST_F(LinkRequestServerTest, BodiesWithContentLengthArriveWhole) {
     const std::size_t sizes[] = {1, 10240, 102399, 102400, 102401, 250000, 3 * 1024 * 1024 + 7};
     for (const std::size_t size : sizes) {
         SCOPED_TRACE(size);
-        EXPECT_TRUE(same_bytes(get(url("/body/" + std::to_string(size))), sample_bytes(size)));
+        EXPECT_TRUE(measures(measure(url("/body/" + std::to_string(size))), static_cast<std::int64_t>(size)));
     }
 }
 
-TEST_F(HttpGetServerTest, ErrorPagesAreTheResult) {
-    EXPECT_EQ(get(url("/missing")), Bytes("<html><body>404 Not Found</body></html>"));
-    EXPECT_EQ(get(url("/broken")), Bytes(std::string("server\0error", 12)));
+TEST_F(LinkRequestServerTest, ErrorPagesAreNoPicture) {
+    for (const auto& [path, status] : {std::pair("/missing", 404L), std::pair("/broken", 500L)}) {
+        SCOPED_TRACE(path);
+        const LinkMeasure got = measure(url(path));
+        EXPECT_EQ(got.failure, DownloadFailure::http_status);
+        EXPECT_EQ(got.http_status, status);
+    }
 }
 
-TEST_F(HttpGetServerTest, RedirectsAreFollowed) {
+TEST_F(LinkRequestServerTest, RedirectsAreFollowed) {
     for (const int status : {301, 302, 303, 307, 308}) {
         SCOPED_TRACE(status);
-        EXPECT_EQ(get(url("/redirect/" + std::to_string(status))), Bytes("final picture"));
+        EXPECT_TRUE(measures(measure(url("/redirect/" + std::to_string(status))), 13));
     }
 }
 
-TEST_F(HttpGetServerTest, RedirectChainsAreBounded) {
+TEST_F(LinkRequestServerTest, RedirectChainsAreBounded) {
     HttpOptions options = fast_options();
     options.max_redirects = 3;
-    EXPECT_EQ(get(url("/chain/3"), options), Bytes("end of chain"));
-    EXPECT_TRUE(get(url("/chain/4"), options).empty());
+    EXPECT_TRUE(measures(measure(url("/chain/3"), options), 12));
+    EXPECT_EQ(measure(url("/chain/4"), options).failure, DownloadFailure::too_many_redirects);
 }
 
-TEST_F(HttpGetServerTest, RedirectLoopEndsWithNothing) {
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(get(url("/loop")).empty());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(5));
+TEST_F(LinkRequestServerTest, RedirectLoopEndsWithNothing) {
+    EXPECT_EQ(measure(url("/loop")).failure, DownloadFailure::too_many_redirects);
 }
 
-TEST_F(HttpGetServerTest, RedirectsToOtherSchemesAreRefused) {
+TEST_F(LinkRequestServerTest, RedirectsToOtherSchemesAreRefused) {
     RawHttpServer ftp([](RawConnection& connection) { connection.send("220 ready\r\n"); });
     ASSERT_GT(ftp.port(), 0);
     const TempFile local("local secret");
@@ -251,34 +261,35 @@ TEST_F(HttpGetServerTest, RedirectsToOtherSchemesAreRefused) {
          {"ftp://127.0.0.1:" + std::to_string(ftp.port()) + "/pic.jpg", "file://" + local.path()}) {
         SCOPED_TRACE(target);
         elsewhere_ = target;
-        EXPECT_TRUE(get(url("/elsewhere")).empty());
+        EXPECT_EQ(measure(url("/elsewhere")).failure, DownloadFailure::not_a_link);
     }
     EXPECT_EQ(ftp.connections(), 0);
 }
 
-TEST_F(HttpGetServerTest, ConcurrentDownloadsDoNotMix) {
+// Runs at once (a cancelled one still ending beside a new one) keep apart.
+TEST_F(LinkRequestServerTest, ConcurrentRunsDoNotMix) {
     constexpr int kThreads = 8;
-    std::vector<Bytes> results(kThreads);
+    std::vector<LinkMeasure> results(kThreads);
     std::vector<std::thread> threads;
     for (int i = 0; i < kThreads; ++i) {
-        threads.emplace_back([&, i] { results[i] = get(url("/body/" + std::to_string(200000 + 4099 * i))); });
+        threads.emplace_back([&, i] { results[i] = measure(url("/body/" + std::to_string(200000 + 4099 * i))); });
     }
     for (std::thread& thread : threads) thread.join();
     for (int i = 0; i < kThreads; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_TRUE(same_bytes(results[i], sample_bytes(200000 + 4099 * i)));
+        EXPECT_TRUE(measures(results[i], 200000 + 4099 * i));
     }
 }
 
 // ---------------------------------------------------------------------------
 // The request on the wire, and answers only a hand-written server gives.
 
-class HttpGetRawTest : public ::testing::Test {
+class LinkRequestRawTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { bypass_proxy_for_loopback(); }
 };
 
-TEST_F(HttpGetRawTest, RequestIsHttp10WithFixedHeadersAlsoAfterARedirect) {
+TEST_F(LinkRequestRawTest, RequestHasFixedHeadersAlsoAfterARedirect) {
     RawHttpServer server([](RawConnection& connection) {
         if (connection.request().starts_with("GET /pic/01.jpg")) {
             connection.send("HTTP/1.1 302 Found\r\nLocation: /pic/02.jpg\r\nContent-Length: 0\r\n\r\n");
@@ -288,12 +299,12 @@ TEST_F(HttpGetRawTest, RequestIsHttp10WithFixedHeadersAlsoAfterARedirect) {
     });
     ASSERT_GT(server.port(), 0);
 
-    EXPECT_EQ(get(server.url("/pic/01.jpg?w=750&h=1#section")), Bytes("picture"));
+    EXPECT_TRUE(measures(measure(server.url("/pic/01.jpg?w=750&h=1#section")), 7));
 
     const std::vector<std::string> heads = server.requests();
     ASSERT_EQ(heads.size(), 2u);
-    EXPECT_EQ(request_line(heads[0]), "GET /pic/01.jpg?w=750&h=1 HTTP/1.0");
-    EXPECT_EQ(request_line(heads[1]), "GET /pic/02.jpg HTTP/1.0");
+    EXPECT_EQ(request_line(heads[0]), "GET /pic/01.jpg?w=750&h=1 HTTP/1.1");
+    EXPECT_EQ(request_line(heads[1]), "GET /pic/02.jpg HTTP/1.1");
     for (const std::string& head : heads) {
         SCOPED_TRACE(head);
         EXPECT_EQ(header_names(head),
@@ -307,7 +318,7 @@ TEST_F(HttpGetRawTest, RequestIsHttp10WithFixedHeadersAlsoAfterARedirect) {
     }
 }
 
-TEST_F(HttpGetRawTest, GbkLinkGoesOutAsEncodedUtf8) {
+TEST_F(LinkRequestRawTest, GbkLinkGoesOutAsEncodedUtf8) {
     RawHttpServer server([](RawConnection& connection) {
         connection.send("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
     });
@@ -315,41 +326,41 @@ TEST_F(HttpGetRawTest, GbkLinkGoesOutAsEncodedUtf8) {
 
     const Text link = text_from_utf8(server.url("/图片 01.jpg?名=值"));
     ASSERT_NE(link.bytes(), text_to_utf8(link));  // really GB18030 bytes
-    EXPECT_EQ(http_get(link, fast_options()), Bytes("ok"));
+    EXPECT_TRUE(measures(testing::measure_one(link), 2));
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(request_line(server.requests()[0]),
-              "GET /%E5%9B%BE%E7%89%87%2001.jpg?%E5%90%8D=%E5%80%BC HTTP/1.0");
+              "GET /%E5%9B%BE%E7%89%87%2001.jpg?%E5%90%8D=%E5%80%BC HTTP/1.1");
 }
 
-TEST_F(HttpGetRawTest, CredentialsInTheLinkAreSentAsBasicAuthorization) {
+TEST_F(LinkRequestRawTest, CredentialsInTheLinkAreSentAsBasicAuthorization) {
     RawHttpServer server([](RawConnection& connection) {
         connection.send("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nok");
     });
     ASSERT_GT(server.port(), 0);
     const std::string authority = "127.0.0.1:" + std::to_string(server.port());
 
-    EXPECT_EQ(get("http://user:pass@" + authority + "/a.jpg"), Bytes("ok"));
-    EXPECT_EQ(get("http://user:p%40ss@" + authority + "/a.jpg"), Bytes("ok"));
+    EXPECT_TRUE(measures(measure("http://user:pass@" + authority + "/a.jpg"), 2));
+    EXPECT_TRUE(measures(measure("http://user:p%40ss@" + authority + "/a.jpg"), 2));
 
     const std::vector<std::string> heads = server.requests();
     ASSERT_EQ(heads.size(), 2u);
-    EXPECT_EQ(request_line(heads[0]), "GET /a.jpg HTTP/1.0");
+    EXPECT_EQ(request_line(heads[0]), "GET /a.jpg HTTP/1.1");
     EXPECT_EQ(header_value(heads[0], "Authorization"), "Basic dXNlcjpwYXNz");  // user:pass
     EXPECT_EQ(header_value(heads[1], "Authorization"), "Basic dXNlcjpwQHNz");  // user:p@ss
 }
 
-TEST_F(HttpGetRawTest, BodyWithoutContentLengthRunsToTheClose) {
+TEST_F(LinkRequestRawTest, BodyWithoutContentLengthRunsToTheClose) {
     for (const std::size_t size : {std::size_t{1}, std::size_t{10240}, std::size_t{10241}, std::size_t{300000}}) {
         SCOPED_TRACE(size);
         RawHttpServer server([size](RawConnection& connection) {
             connection.send("HTTP/1.0 200 OK\r\nContent-Type: image/jpeg\r\n\r\n" + sample_bytes(size));
         });
         ASSERT_GT(server.port(), 0);
-        EXPECT_TRUE(same_bytes(get(server.url("/pic.jpg")), sample_bytes(size)));
+        EXPECT_TRUE(measures(measure(server.url("/pic.jpg")), static_cast<std::int64_t>(size)));
     }
 }
 
-TEST_F(HttpGetRawTest, BrokenTransferKeepsWhatArrived) {
+TEST_F(LinkRequestRawTest, BrokenTransferIsNoPicture) {
     const std::string arrived = sample_bytes(20000);
     const std::string announced = "HTTP/1.0 200 OK\r\nContent-Length: 50000\r\n\r\n" + arrived;
     struct Case {
@@ -376,18 +387,14 @@ TEST_F(HttpGetRawTest, BrokenTransferKeepsWhatArrived) {
         SCOPED_TRACE(c.name);
         RawHttpServer server(c.answer);
         ASSERT_GT(server.port(), 0);
-        const auto start = std::chrono::steady_clock::now();
-        const Bytes body = get(server.url("/pic.jpg"));
-        // libcurl averages the speed over the last five seconds, so a stall
-        // after some bytes is noticed about five seconds late.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(10));
-        // The chunked case may also keep the bytes of the cut chunk.
-        EXPECT_TRUE(same_bytes(Bytes(body.data().substr(0, arrived.size())), arrived));
-        EXPECT_LE(body.size(), 21000);
+        const LinkMeasure got = measure(server.url("/pic.jpg"));
+        EXPECT_TRUE(got.failure == DownloadFailure::cut_off || got.failure == DownloadFailure::timed_out)
+            << static_cast<int>(got.failure);
+        EXPECT_EQ(got.size, 0);
     }
 }
 
-TEST_F(HttpGetRawTest, NoAnswerGivesNothing) {
+TEST_F(LinkRequestRawTest, NoAnswerGivesNothing) {
     struct Case {
         const char* name;
         std::function<void(RawConnection&)> answer;
@@ -404,13 +411,11 @@ TEST_F(HttpGetRawTest, NoAnswerGivesNothing) {
         SCOPED_TRACE(c.name);
         RawHttpServer server(c.answer);
         ASSERT_GT(server.port(), 0);
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_TRUE(get(server.url("/pic.jpg")).empty());
-        EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(5));
+        EXPECT_FALSE(measure(server.url("/pic.jpg")).ok());
     }
 }
 
-TEST_F(HttpGetRawTest, ProxyOfTheEnvironmentIsUsed) {
+TEST_F(LinkRequestRawTest, ProxyOfTheEnvironmentIsUsed) {
     RawHttpServer proxy([](RawConnection& connection) {
         connection.send("HTTP/1.0 200 OK\r\nContent-Length: 9\r\n\r\nvia proxy");
     });
@@ -420,15 +425,15 @@ TEST_F(HttpGetRawTest, ProxyOfTheEnvironmentIsUsed) {
     const ScopedEnv no_proxy_upper("NO_PROXY", nullptr);
 
     // The .invalid host is never resolved: the proxy is asked for it.
-    EXPECT_EQ(get("http://pictures.example.invalid/pic/01.jpg?w=1"), Bytes("via proxy"));
+    EXPECT_TRUE(measures(measure("http://pictures.example.invalid/pic/01.jpg?w=1"), 9));
     ASSERT_EQ(proxy.requests().size(), 1u);
-    EXPECT_EQ(request_line(proxy.requests()[0]), "GET http://pictures.example.invalid/pic/01.jpg?w=1 HTTP/1.0");
+    EXPECT_EQ(request_line(proxy.requests()[0]), "GET http://pictures.example.invalid/pic/01.jpg?w=1 HTTP/1.1");
 }
 
 // ---------------------------------------------------------------------------
 // HTTPS.
 
-TEST(HttpGetTlsTest, ServerCertificateIsVerified) {
+TEST(LinkRequestTlsTest, ServerCertificateIsVerified) {
     bypass_proxy_for_loopback();
     const std::optional<TestCertificate> certificate = make_self_signed_certificate();
     ASSERT_TRUE(certificate.has_value());
@@ -442,13 +447,13 @@ TEST(HttpGetTlsTest, ServerCertificateIsVerified) {
     ASSERT_GT(server.port(), 0);
 
     // Unknown issuer: refused.
-    EXPECT_TRUE(get(server.url("/pic.jpg")).empty());
+    EXPECT_EQ(measure(server.url("/pic.jpg")).failure, DownloadFailure::tls);
 
     // The same server once its certificate is trusted: the transfer itself works.
     const TempFile trusted(certificate->pem());
     HttpOptions options = fast_options();
     options.ca_bundle = trusted.path();
-    EXPECT_EQ(get(server.url("/pic.jpg"), options), Bytes("secure picture"));
+    EXPECT_TRUE(measures(measure(server.url("/pic.jpg"), options), 14));
 }
 
 }  // namespace

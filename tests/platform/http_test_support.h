@@ -9,9 +9,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "engine/link_measure.h"
+#include "platform/concurrent_downloads.h"
 #include "platform/http_get.h"
 #include "platform/scoped_env.h"
 #include "platform/local_http_server.h"
@@ -25,6 +30,36 @@ inline HttpOptions fast_options() {
     options.connect_timeout = std::chrono::seconds(2);
     options.low_speed_time = std::chrono::seconds(1);
     return options;
+}
+
+// Long limits for transfers that are slow only because the machine is busy
+// (many streams, large bodies): a one-second low-speed window can end them.
+inline HttpOptions patient_options(HttpOptions options = {}) {
+    options.connect_timeout = std::chrono::seconds(30);
+    options.low_speed_time = std::chrono::seconds(30);
+    return options;
+}
+
+// One link measured by the download loop alone, as a run measures each of
+// its links; `other` when the loop gives nothing.
+inline LinkMeasure measure_one(const Text& link, const HttpOptions& options = fast_options(),
+                               const LengthSuffices& length_suffices = {}) {
+    const std::optional<std::vector<LinkMeasure>> measures =
+        measure_links_concurrently(TextArray{link}, options, 1, length_suffices);
+    if (!measures || measures->size() != 1) return {.failure = DownloadFailure::other};
+    return measures->front();
+}
+
+// Waits until `done` holds, looking every few milliseconds, for at most
+// `ceiling`; true once it holds. For conditions no event announces.
+inline bool wait_until(const std::function<bool()>& done,
+                       std::chrono::milliseconds ceiling = std::chrono::seconds(30)) {
+    const auto deadline = std::chrono::steady_clock::now() + ceiling;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 // Picture-like content: every byte value, zeros included, in no short cycle.

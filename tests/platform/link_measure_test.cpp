@@ -1,5 +1,6 @@
-// measure_link: why a download is no picture's, and the download that stops
-// after its head when the announced length is all that is needed.
+// One link's download: why it is no picture's, and the GET that stops after
+// its head when the announced length is all that is needed (a host that
+// refuses HEAD and ignores Range).
 
 #include <gtest/gtest.h>
 
@@ -158,7 +159,7 @@ TEST_F(LinkMeasureTest, EachWayADownloadEndsHasItsFailure) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.link);
         const auto start = std::chrono::steady_clock::now();
-        const LinkMeasure measure = measure_link(text_from_utf8(c.link), options);
+        const LinkMeasure measure = testing::measure_one(text_from_utf8(c.link), options);
         EXPECT_EQ(described(measure), described({c.size, c.failure, c.status}));
         EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
     }
@@ -209,7 +210,7 @@ TEST_F(LinkMeasureTest, CancelledDownloadIsNoPicture) {
     std::atomic<bool> cancel{true};
     HttpOptions options = fast_options();
     options.cancel = &cancel;
-    EXPECT_EQ(measure_link(Text(silent.url("/pic.jpg")), options).failure, DownloadFailure::other);
+    EXPECT_EQ(measure_links_concurrently({Text(silent.url("/pic.jpg"))}, options, 1), std::nullopt);
     EXPECT_EQ(silent.connections(), 0);
 }
 
@@ -220,7 +221,7 @@ std::string ok_head(std::int64_t length) {
 TEST_F(LinkMeasureTest, AnnouncedLengthThatSufficesEndsTheDownloadAfterTheHead) {
     constexpr std::int64_t kLength = 180'000;
     HeadFirstServer server([](const std::string&) { return std::pair(ok_head(kLength), sample_bytes(kLength)); },
-                           2s);
+                           2s, true);
     ASSERT_GT(server.port(), 0);
     std::vector<std::int64_t> asked;
     const LengthSuffices suffices = [&asked](std::int64_t announced) {
@@ -228,7 +229,7 @@ TEST_F(LinkMeasureTest, AnnouncedLengthThatSufficesEndsTheDownloadAfterTheHead) 
         return true;
     };
 
-    const LinkMeasure measure = measure_link(Text(server.url("/p1.jpg")), fast_options(), suffices);
+    const LinkMeasure measure = testing::measure_one(Text(server.url("/p1.jpg")), fast_options(), suffices);
 
     EXPECT_EQ(described(measure), described({kLength, DownloadFailure::none, 200}));
     EXPECT_EQ(asked, std::vector<std::int64_t>{kLength});
@@ -263,7 +264,7 @@ TEST_F(LinkMeasureTest, BodyIsReadWhenTheHeadCannotSettleTheSize) {
             return {"HTTP/1.0 404 Not Found\r\nContent-Length: " + length + "\r\n\r\n", picture};
         }
         return {};
-    }, 200ms);
+    }, 200ms, true);
     ASSERT_GT(server.port(), 0);
     // Every length suffices but 4321, so only the head can forbid the shortcut.
     const LengthSuffices all_but_4321 = [](std::int64_t announced) { return announced != 4321; };
@@ -272,9 +273,9 @@ TEST_F(LinkMeasureTest, BodyIsReadWhenTheHeadCannotSettleTheSize) {
          {"/no-length", "/unwanted-length", "/encoded", "/chunked", "/two-lengths", "/three-lengths", "/error-page"}) {
         SCOPED_TRACE(target);
         const Text link(server.url(target));
-        const LinkMeasure full = measure_link(link, fast_options());
+        const LinkMeasure full = testing::measure_one(link);
         ASSERT_EQ(server.last_seen(), HeadFirstServer::Seen::body_sent);
-        const LinkMeasure shortcut = measure_link(link, fast_options(), all_but_4321);
+        const LinkMeasure shortcut = testing::measure_one(link, fast_options(), all_but_4321);
         EXPECT_EQ(server.last_seen(), HeadFirstServer::Seen::body_sent);
         EXPECT_EQ(described(shortcut), described(full));
     }
@@ -283,7 +284,7 @@ TEST_F(LinkMeasureTest, BodyIsReadWhenTheHeadCannotSettleTheSize) {
     RawHttpServer no_content(
         [](RawConnection& c) { c.send("HTTP/1.0 204 No Content\r\nContent-Length: 120000\r\n\r\n"); });
     ASSERT_GT(no_content.port(), 0);
-    EXPECT_EQ(described(measure_link(Text(no_content.url("/p1.jpg")), fast_options(), all_but_4321)),
+    EXPECT_EQ(described(testing::measure_one(Text(no_content.url("/p1.jpg")), fast_options(), all_but_4321)),
               described({0, DownloadFailure::empty_body, 204}));
 }
 
@@ -296,7 +297,7 @@ TEST_F(LinkMeasureTest, RedirectIsFollowedAndTheFinalHeadSettlesTheSize) {
             return {"HTTP/1.0 302 Found\r\nLocation: /p1.jpg\r\nContent-Length: 6\r\n\r\n", "moved!"};
         }
         return {ok_head(kLength), sample_bytes(kLength)};
-    }, 500ms);
+    }, 500ms, true);
     ASSERT_GT(server.port(), 0);
     std::vector<std::int64_t> asked;
     const LengthSuffices suffices = [&asked](std::int64_t announced) {
@@ -304,7 +305,7 @@ TEST_F(LinkMeasureTest, RedirectIsFollowedAndTheFinalHeadSettlesTheSize) {
         return true;
     };
 
-    const LinkMeasure measure = measure_link(Text(server.url("/moved")), fast_options(), suffices);
+    const LinkMeasure measure = testing::measure_one(Text(server.url("/moved")), fast_options(), suffices);
 
     EXPECT_EQ(described(measure), described({kLength, DownloadFailure::none, 200}));
     EXPECT_EQ(asked, std::vector<std::int64_t>{kLength});

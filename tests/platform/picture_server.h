@@ -5,6 +5,10 @@
 // answered after a fixed delay with the body the test gives for its target,
 // and the server counts how many requests wait for their answer at once.
 //
+// Asked to gather, the first answers wait instead until that many requests
+// wait together, which shows how many transfers a client keeps in flight
+// however busy the machine.
+//
 // Given a bandwidth, the server sends no faster than that, all connections
 // together, like a downlink they share: each piece of an answer waits for
 // its turn on the link, and a connection the client has closed gets no more.
@@ -26,6 +30,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -40,7 +45,17 @@ namespace kelvane::testing {
 struct PictureServerStyle {
     bool keep_alive = false;
     // HEAD requests for targets that start with this get 405; empty: none do.
-    std::string refuses_head_under;
+    std::string refuses_head_under{};
+    // A GET asking for "Range: bytes=0-0" gets that byte in a 206 with the
+    // total in its Content-Range; else the range is ignored.
+    bool honours_ranges = false;
+    // When set, the first answers wait, at most the delay, until this many
+    // requests wait at once; once they have, every answer goes out at once.
+    int gather = 0;
+    // When set, shared with other servers: the requests waiting for their
+    // answer on all of them, and the most that ever did at once.
+    std::shared_ptr<std::atomic<int>> waiting_everywhere{};
+    std::shared_ptr<std::atomic<int>> most_waiting_everywhere{};
 };
 
 class PictureServer {
@@ -141,24 +156,37 @@ private:
             targets_.push_back(target);
         }
         const int waiting = ++waiting_;
-        int most = most_waiting_;
-        while (waiting > most && !most_waiting_.compare_exchange_weak(most, waiting)) {
+        raise_to(most_waiting_, waiting);
+        if (style_.waiting_everywhere && style_.most_waiting_everywhere) {
+            raise_to(*style_.most_waiting_everywhere, ++*style_.waiting_everywhere);
         }
         {
             std::unique_lock lock(mutex_);
-            stopped_.wait_for(lock, delay_, [this] { return stopping_; });
+            if (style_.gather > 0 && waiting >= style_.gather) gathered_ = true;
+            stopped_.notify_all();
+            stopped_.wait_for(lock, delay_, [this] { return stopping_ || gathered_; });
         }
         --waiting_;
+        if (style_.waiting_everywhere) --*style_.waiting_everywhere;
         const std::string version = style_.keep_alive ? "HTTP/1.1 " : "HTTP/1.0 ";
         const std::string connection = style_.keep_alive ? "" : "Connection: close\r\n";
         if (head_only && !style_.refuses_head_under.empty() && target.starts_with(style_.refuses_head_under)) {
             return send_all(fd, version + "405 Method Not Allowed\r\nContent-Length: 0\r\n" + connection + "\r\n") &&
                    style_.keep_alive;
         }
-        const std::optional<std::string> body = bodies_(target);
+        std::optional<std::string> body = bodies_(target);
         if (!body) return false;
-        const std::string response_head = version + "200 OK\r\nContent-Type: image/jpeg\r\nContent-Length: " +
-                                          std::to_string(body->size()) + "\r\n" + connection + "\r\n";
+        std::string status = "200 OK";
+        std::string range;
+        if (style_.honours_ranges && !head_only && head.find("\r\nRange: bytes=0-0\r\n") != std::string::npos &&
+            !body->empty()) {
+            status = "206 Partial Content";
+            range = "Content-Range: bytes 0-0/" + std::to_string(body->size()) + "\r\n";
+            body->resize(1);
+        }
+        const std::string response_head = version + status + "\r\nContent-Type: image/jpeg\r\n" + range +
+                                          "Content-Length: " + std::to_string(body->size()) + "\r\n" + connection +
+                                          "\r\n";
         if (bytes_per_second_ <= 0) {
             if (!send_all(fd, head_only ? response_head : response_head + *body)) return false;
         } else {
@@ -170,6 +198,12 @@ private:
         if (style_.keep_alive) return true;
         ::shutdown(fd, SHUT_WR);
         return false;
+    }
+
+    static void raise_to(std::atomic<int>& most, int value) {
+        int seen = most;
+        while (value > seen && !most.compare_exchange_weak(seen, value)) {
+        }
     }
 
     bool send_all(int fd, std::string_view rest) {
@@ -227,6 +261,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable stopped_;
     bool stopping_ = false;
+    bool gathered_ = false;  // guarded by mutex_
     std::vector<std::thread> connections_;
     std::vector<std::string> targets_;
     std::atomic<int> accepted_{0};

@@ -2,15 +2,16 @@
 // test would hang, not merely run slow, if the window's thread waited for a
 // run's thread: the run it would wait for is held until after the call.
 
-#include <QEventLoop>
-#include <QTimer>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "support/fake_picture_probe.h"
@@ -23,17 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // Serves events until `done` holds; false if it still does not after a minute.
-bool serve_until(const std::function<bool()>& done) {
-    QEventLoop loop;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (done()) loop.quit();
-    });
-    QTimer::singleShot(1min, &loop, &QEventLoop::quit);
-    tick.start(5);
-    if (!done()) loop.exec();
-    return done();
-}
+bool serve_until(const std::function<bool()>& done) { return QTest::qWaitFor(done, 60'000); }
 
 ReplaceRequest smart_request(int pictures) {
     std::string code;
@@ -111,10 +102,13 @@ TEST(ReplaceRun, DestroyedDuringPairingByContentStopsDecoding) {
 
     ASSERT_TRUE(run->start(smart_request(200)));
     ASSERT_TRUE(serve_until([&] { return sizes.decoding > 0; }));
+    const int before = sizes.decoding.load();
     run.reset();  // as when the window closes: cancels, then joins
 
-    // 200 files at 50 ms would hold the window's end for 10 s on two threads.
-    EXPECT_LT(sizes.decoding.load(), 50);
+    // Each decoding thread ends with the file it was on, or one it had just
+    // taken: 200 files at 50 ms would hold the window's end for seconds.
+    const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    EXPECT_LE(sizes.decoding.load(), before + 2 * threads);
     EXPECT_FALSE(finished);
 }
 

@@ -4,7 +4,7 @@
 // without a half-written clipboard.
 
 #include <QClipboard>
-#include <QEventLoop>
+#include <QTest>
 #include <QWindow>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -23,6 +23,7 @@
 #include "platform/http_test_support.h"
 #include "platform/system_picture_probe.h"
 #include "platform/picture_server.h"
+#include "ui/replace_run.h"
 #include "ui/window_fixture.h"
 
 namespace kelvane::testing {
@@ -111,20 +112,22 @@ protected:
         return code_with([&server](int n) { return server.url("/p" + std::to_string(n) + ".jpg"); });
     }
 
-    // Presses the replace button and calls `tick` every 20 ms until the run
-    // has ended or was cancelled.
+    // Presses the replace button and calls `tick` at each progress message
+    // the window has just shown, and every 20 ms besides, until the run has
+    // ended or was cancelled (a minute at most).
     std::chrono::milliseconds run_with(const std::function<void()>& tick) {
-        QEventLoop loop;
         QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            tick();
-            if (!window_.replace_running()) loop.quit();
-        });
-        QTimer::singleShot(30s, &loop, &QEventLoop::quit);
+        QObject::connect(&timer, &QTimer::timeout, [&] { tick(); });
+        // Connected after the window's own: the pane shows the message already.
+        const auto* run = window_.findChild<ReplaceRun*>();
+        const QMetaObject::Connection progress =
+            run == nullptr ? QMetaObject::Connection() : QObject::connect(run, &ReplaceRun::progress, [&] { tick(); });
         const auto start = std::chrono::steady_clock::now();
         click("replaceButton");
         timer.start(20);
-        if (window_.replace_running()) loop.exec();
+        // A run still going after it fails the test that called.
+        (void)QTest::qWaitFor([this] { return !window_.replace_running(); }, 60'000);
+        QObject::disconnect(progress);
         return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     }
 
@@ -374,15 +377,7 @@ TEST(SmartRunClose, WindowClosedDuringDownloadsIsDestroyedWithoutWaitingForTheSe
     window->findChild<QAbstractButton*>(qs("replaceButton"))->click();
     ASSERT_TRUE(window->replace_running());
     // Until both downloads wait on the server.
-    QEventLoop wait;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        if (pictures.stalled.connections() == 2) wait.quit();
-    });
-    QTimer::singleShot(30s, &wait, &QEventLoop::quit);
-    tick.start(10);
-    wait.exec();
-    ASSERT_EQ(pictures.stalled.connections(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pictures.stalled.connections() == 2; }, 60'000));
 
     window->close();
     window.reset();
