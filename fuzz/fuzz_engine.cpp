@@ -273,6 +273,7 @@ std::vector<PictureRef> local_refs(const Text& code) {
 // from a number is said in the message and measured for one picture only.
 void check_smart(const ReplaceRequest& request, const ReplaceResult& result) {
     const std::vector<PictureRef> tags = local_refs(request.code);
+    const std::vector<PictureRef> all_refs = find_all_picture_refs(request.code);
     const LocalNames names(request.picture_path);
     std::vector<std::optional<Text>> values;
     std::size_t by_number = 0;
@@ -319,6 +320,12 @@ void check_smart(const ReplaceRequest& request, const ReplaceResult& result) {
             ++taken;
             continue;
         }
+        // A line the code holds already leaves the box.
+        const bool in_code = std::any_of(all_refs.begin(), all_refs.end(), [&](const PictureRef& ref) {
+            return is_picture_link(ref.target.bytes()) && ascii_trimmed(ref.target.bytes()) == link.link.bytes();
+        });
+        FUZZ_CHECK(in_code == (link.unused == LinkUnused::already_in_code));
+        if (in_code) continue;
         if (!link_box.empty()) link_box += kLineBreak;
         link_box += link.link.bytes();
     }

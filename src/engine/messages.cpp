@@ -38,6 +38,7 @@ Text link_reason(const LinkAccount& link) {
         case LinkUnused::size_taken: return utf8("同样大小的图片已被其它链接使用");
         case LinkUnused::no_picture: return utf8("没有对应的图片");
         case LinkUnused::similar_pictures: return utf8("有多张相似的图片，无法确定");
+        case LinkUnused::already_in_code: return utf8("代码中已有此链接");
         case LinkUnused::none: break;
     }
     return Text();
@@ -70,8 +71,11 @@ Text done_message(const ReplaceResult& result, const Text& mismatch, const Text&
     std::size_t left = 0;
     for (const PictureAccount& reference : result.references_left) left += reference.occurrences;
     Text message = head.empty() ? utf8("替换完成并已复制") : head;
+    const auto again = static_cast<std::size_t>(
+        std::count_if(result.link_accounts.begin(), result.link_accounts.end(),
+                      [](const LinkAccount& link) { return link.unused == LinkUnused::already_in_code; }));
     if (mismatch.empty() && without_link == 0 && unused == 0 && by_content == 0 && left == 0 &&
-        result.links_in_code == 0) {
+        result.links_in_code == 0 && again == 0) {
         return concat_text({message, "..."});
     }
     std::vector<Text> parts;
@@ -93,6 +97,7 @@ Text done_message(const ReplaceResult& result, const Text& mismatch, const Text&
     if (result.links_in_code > 0) {
         message = concat_text({message, utf8("；另有 "), count_text(result.links_in_code), utf8(" 张已是网络图片（未改动）")});
     }
+    if (again > 0) message = concat_text({message, utf8("；"), count_text(again), utf8(" 条链接代码中已有（已移出下框）")});
     return concat_text({message, "..."});
 }
 
@@ -234,7 +239,9 @@ Text result_details(const ReplaceResult& result) {
         }
     }
     for (const LinkAccount& link : result.link_accounts) {
-        if (!link.picture) lines.push_back(concat_text({utf8("链接 "), link.link, utf8("：未用上，"), link_reason(link)}));
+        if (!link.picture && link.unused != LinkUnused::already_in_code) {
+            lines.push_back(concat_text({utf8("链接 "), link.link, utf8("：未用上，"), link_reason(link)}));
+        }
     }
     for (const PictureAccount& reference : result.references_left) {
         lines.push_back(concat_text({utf8("图片 "), src_with_uses(reference), utf8("：未替换，"), reference_left_reason()}));

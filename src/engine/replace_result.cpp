@@ -10,8 +10,9 @@ std::size_t ReplaceResult::pictures_without_link() const {
 }
 
 std::size_t ReplaceResult::links_unused() const {
-    return static_cast<std::size_t>(
-        std::count_if(link_accounts.begin(), link_accounts.end(), [](const LinkAccount& l) { return !l.picture; }));
+    return static_cast<std::size_t>(std::count_if(link_accounts.begin(), link_accounts.end(), [](const LinkAccount& l) {
+        return !l.picture && l.unused != LinkUnused::already_in_code;
+    }));
 }
 
 std::size_t ReplaceResult::pictures_paired(Pairing pairing) const {

@@ -40,6 +40,7 @@ enum class LinkUnused {
     size_taken,        // the pictures of its size have their links already
     no_picture,        // sequence mode: more lines than pictures
     similar_pictures,  // several pictures look like it
+    already_in_code,   // smart mode: no picture took it, and the code holds it already (a re-run)
 };
 
 // One picture of the code: an img src or another reference's value, with every
@@ -102,6 +103,7 @@ struct ReplaceResult {
     }
 
     std::size_t pictures_without_link() const;
+    // The lines that took no picture and stay in the link box.
     std::size_t links_unused() const;
     std::size_t pictures_paired(Pairing pairing) const;
 };

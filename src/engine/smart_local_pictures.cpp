@@ -29,7 +29,7 @@ std::optional<LocalPictures> measure_local_pictures(const Text& code, const Text
             links.emplace(ascii_trimmed(ref.target.bytes()));
         }
     }
-    local.links_in_code = links.size();
+    for (const std::string& link : links) local.links_in_code.emplace_back(link);
 
     std::vector<std::size_t> picture_of_tag;
     const std::vector<PictureAccount> pictures = distinct_pictures(local.tags, picture_of_tag);

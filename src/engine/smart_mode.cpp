@@ -1,5 +1,6 @@
 #include "engine/smart_mode.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -17,7 +18,7 @@ ReplaceResult nothing_found_result(const LocalPictures& local) {
     ReplaceResult result = ReplaceResult::unchanged(ReplaceResult::Outcome::refused);
     result.pictures = local.pictures;
     for (PictureAccount& picture : result.pictures) picture.unpaired = PictureUnpaired::local_missing;
-    result.links_in_code = local.links_in_code;
+    result.links_in_code = local.links_in_code.size();
     result.message = message_no_local_pictures(result);
     result.details = result_details(result);
     return result;
@@ -52,7 +53,15 @@ ReplaceResult finish_smart_result(const LocalPictures& local, SmartPairing pairi
     result.outcome = ReplaceResult::Outcome::replaced;
     result.pictures = std::move(pairing.pictures);
     result.link_accounts = std::move(pairing.links);
-    result.links_in_code = local.links_in_code;
+    result.links_in_code = local.links_in_code.size();
+    // A line the code holds already (pasted again for a re-run) that took no
+    // picture is no leftover: it leaves the link box.
+    for (LinkAccount& link : result.link_accounts) {
+        if (!link.picture && std::find(local.links_in_code.begin(), local.links_in_code.end(), link.link) !=
+                                 local.links_in_code.end()) {
+            link.unused = LinkUnused::already_in_code;
+        }
+    }
 
     // Every tag of a paired picture takes its link; the others keep their src.
     std::vector<std::optional<Text>> values;
@@ -63,7 +72,7 @@ ReplaceResult finish_smart_result(const LocalPictures& local, SmartPairing pairi
     // The link box keeps the lines that took no picture, one per line.
     std::string unused;
     for (const LinkAccount& link : result.link_accounts) {
-        if (link.picture) continue;
+        if (link.picture || link.unused == LinkUnused::already_in_code) continue;
         if (!unused.empty()) unused += kLineBreak;
         unused += link.link.bytes();
     }

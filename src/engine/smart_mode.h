@@ -42,7 +42,7 @@ struct LocalPictures {
     std::vector<std::size_t> picture_of_tag; // index into pictures for each tag
     std::vector<PictureAccount> pictures;    // one per distinct local file, in code order
     std::vector<std::int64_t> sizes;         // of each picture's local file; 0 when missing
-    std::size_t links_in_code = 0;           // distinct references that are links already
+    std::vector<Text> links_in_code;         // distinct values of the references that are links already
 
     SizeRule size_rule() const { return SizeRule(sizes); }
     // True when some picture's local file was found.

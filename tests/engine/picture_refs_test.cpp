@@ -429,7 +429,7 @@ const std::vector<KindRow> kKindRows = {
     {"numeric character references", "<img src=\"{1}\"><img src={2}>", {"images/a&#38;c_15.jpg", "a&#x26;d_16.jpg"},
      {"a&c_15.jpg", "a&d_16.jpg"}},
     {"percent-encoded Chinese name, a space and a query", "<img src=\"{1}\"><img src=\"{2}\">",
-     {"images/%E8%AF%A6%E6%83%85_03.jpg", "images/spec 08.jpg?v=2"}, {"详情_03.jpg", "spec 08.jpg"}},
+     {"images/%E8%AF%A6%E6%83%85_03.jpg", "images/size 08.jpg?v=2"}, {"详情_03.jpg", "size 08.jpg"}},
     {"img srcset candidates", "<img src=\"{1}\" srcset=\"[1] 1x, [2] 2x\" width=\"750\">",
      {"images/s_01.jpg", "images/s_01x2.jpg"}, {"s_01.jpg", "s_01x2.jpg"}},
     {"srcset with widths, no spaces", "<img src=\"{1}\" srcset=\"[2] 750w,[3] 1500w\" sizes=\"100vw\">",

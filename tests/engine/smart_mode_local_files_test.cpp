@@ -222,6 +222,25 @@ TEST(ReRun, SmartModeLeavesTheLinksInTheCodeAsTheyAreAndPairsTheRest) {
     EXPECT_EQ(probe.links_asked, texts({up(2)}));
 }
 
+// The whole list pasted again: the lines the code holds pair with nothing
+// left and leave the link box; a background still local takes the line its
+// img took on the first run.
+TEST(ReRun, SmartModeWithTheWholeListAgain) {
+    FakePictureProbe probe;
+    for (int n = 1; n <= 3; ++n) {
+        probe.local["/d/images/page_0" + std::to_string(n) + ".jpg"] = 1000 * n;
+        probe.links[up(n)] = 1000 * n;
+    }
+    const std::string half_done = page({up(1), "images/page_02.jpg", up(3)}) + "<td background=\"images/page_03.jpg\">";
+
+    const ReplaceResult result = run(half_done, lines({up(1), up(2), up(3)}), "/d/images/page_01.jpg", probe);
+
+    EXPECT_EQ(utf8(result.code), page({up(1), up(2), up(3)}) + "<td background=\"" + up(3) + "\">");
+    EXPECT_EQ(utf8(result.links), "");
+    EXPECT_EQ(utf8(result.message), "替换完成并已复制；另有 2 张已是网络图片（未改动）；1 条链接代码中已有（已移出下框）...");
+    EXPECT_EQ(utf8(result.details), "");
+}
+
 TEST(ReRun, SequenceModeWithTheWholeListAgainGivesTheFreshResult) {
     FakePictureProbe probe;
     const std::string code = page({"images/page_01.jpg", "images/page_02.jpg", "images/page_03.jpg"});

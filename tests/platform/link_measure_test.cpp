@@ -195,12 +195,12 @@ TEST_F(LinkMeasureTest, AProxyThatCannotBeReachedIsTheProxysFault) {
         SCOPED_TRACE(c.proxy + " " + c.link);
         const ScopedEnv http_proxy("http_proxy", c.proxy.c_str());
         const ScopedEnv https_proxy("https_proxy", c.proxy.c_str());
-        const LinkMeasure measure = measure_link(text_from_utf8(c.link), fast_options());
+        const LinkMeasure measure = testing::measure_one(text_from_utf8(c.link), fast_options());
         EXPECT_EQ(described(measure), described({0, c.failure, c.status}));
     }
     // A tunnel the proxy refuses is not a proxy out of reach.
     const ScopedEnv https_proxy("https_proxy", gateway.url("").c_str());
-    EXPECT_NE(measure_link(text_from_utf8("https://pictures.example.invalid/pic.jpg"), fast_options()).failure,
+    EXPECT_NE(testing::measure_one(text_from_utf8("https://pictures.example.invalid/pic.jpg"), fast_options()).failure,
               DownloadFailure::proxy_unreachable);
 }
 
