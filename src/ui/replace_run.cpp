@@ -20,7 +20,9 @@ ReplaceResult failed(Text message) { return ReplaceResult::unchanged(ReplaceResu
 ReplaceRun::ReplaceRun(PictureProbe& probe, QObject* parent) : QObject(parent), probe_(probe) {}
 
 ReplaceRun::~ReplaceRun() {
-    if (cancel_) {
+    // The probe is woken only for threads still going: with none left, it may be gone already.
+    reap_ended();
+    if (cancel_ && !workers_.empty()) {
         cancel_->store(true);
         probe_.wake(*cancel_);
     }

@@ -44,11 +44,14 @@ std::optional<std::string> bodies(std::string_view target) {
     return std::nullopt;
 }
 
-class RepeatedPictures : public WindowTest {
+// A base of its own, so that the probe outlives the window.
+struct MeasuringProbe {
+    SystemPictureProbe measured_{fast_options()};
+};
+
+class RepeatedPictures : protected MeasuringProbe, public WindowTest {
 protected:
     RepeatedPictures() : WindowTest(measured_) {}
-
-    SystemPictureProbe measured_{fast_options()};
 };
 
 TEST_F(RepeatedPictures, EveryUseTakesThePicturesOneLinkInBothModes) {
