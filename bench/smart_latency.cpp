@@ -127,8 +127,9 @@ std::optional<Figures> time_both(const bench::SmartInput& input, int count, cons
     return Figures{bench::median(kelvane), bench::median(curl)};
 }
 
-// Milliseconds from setting the cancel flag to the return of a run whose
-// answers are held for ever, median of 5.
+// Milliseconds from a cancel (the flag set and the loop woken, as the
+// window's cancel does) to the return of a run whose answers are held for
+// ever, median of 5.
 std::optional<double> cancel_latency(const std::string& certificate_file, const std::string& key_file,
                                      const std::string& ca_file) {
     testing::PictureServer held([](std::string_view) { return std::string("late"); }, 60s, 0,
@@ -153,6 +154,7 @@ std::optional<double> cancel_latency(const std::string& certificate_file, const 
             std::this_thread::sleep_for(50ms);
             cancelled_at = Clock::now();
             cancel = true;
+            measured.wake(cancel);
         });
         const auto measures = measured.measure_links(links, SizeRule({1}), {}, cancel);
         const Clock::time_point returned_at = Clock::now();
@@ -234,6 +236,6 @@ int main() {
         std::fprintf(stderr, "the cancelled run did not end as cancelled\n");
         return 1;
     }
-    std::printf("cancel: a run with 40 answers held returns %.1f ms after the flag is set\n", *cancel);
+    std::printf("cancel: a run with 40 answers held returns %.1f ms after the cancel\n", *cancel);
     return 0;
 }
