@@ -357,7 +357,10 @@ Text publish_check_line(const PublishCheck& check) {
         if (p > 0) line += "，";
         line += std::string(platform_limits()[p].name) + " " + std::string(mark_glyph(check.platforms[p]));
     }
-    return text_from_utf8(line + "）");
+    line += "）";
+    // "No problem" is no word on the slices nobody looked at.
+    if (check.slices_unchecked > 0) line += "，" + number(check.slices_unchecked) + " 张切片找不到本地文件，未检查";
+    return text_from_utf8(line);
 }
 
 }  // namespace kelvane

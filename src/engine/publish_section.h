@@ -22,8 +22,8 @@ std::string publish_section(const PublishCheck& check);
 // The CSS the section's classes need.
 std::string_view publish_section_style();
 
-// Pane 1's tooltip line: how many points the check has and which platform
-// each leaves refused (✗), doubtful (⚠) or ready (✓).
+// Pane 1's tooltip line: how many points the check has, which platform each
+// leaves refused (✗), doubtful (⚠) or ready (✓), and the slices not checked.
 Text publish_check_line(const PublishCheck& check);
 
 }  // namespace kelvane

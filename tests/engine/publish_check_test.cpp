@@ -55,6 +55,12 @@ std::string findings(const PublishCheck& check) {
     return line;
 }
 
+std::size_t count_of(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
 std::string repeated(const std::string& piece, std::size_t times) {
     std::string out;
     for (std::size_t i = 0; i < times; ++i) out += piece;
@@ -273,6 +279,30 @@ TEST(PublishCheck, CountsEachPointOnceAndEachPlatformsOwn) {
     EXPECT_EQ(text_to_utf8(publish_check_line(clean)), "发布前检查：1 项需注意（淘宝/天猫 ✓，京东 ⚠，拼多多 ✓，抖音 ✓）");
     EXPECT_EQ(text_to_utf8(publish_check_line(check_of("<img src=\"https://img.alicdn.com/a.jpg\">"))),
               "发布前检查：未发现问题（淘宝/天猫 ✓，京东 ✓，拼多多 ✓，抖音 ✓）");
+}
+
+// The section takes every text from the code escaped, in lists and in the
+// box of links alike: a link holding "</textarea>" ends no box.
+TEST(PublishCheck, TheSectionEscapesWhatTheCodeHolds) {
+    ReplaceResult result = replaced(
+        "<img src='http://img.example.com/a.jpg?t=\"></textarea><b>x</b>'>\n"
+        "<img src='images/<i>&amp;\"1\".jpg'>\n<img src='//img.example.com/b.jpg_.webp'>");
+    result.pictures = {{.src = t("images/<i>&amp;\"1\".jpg"), .local_path = t("/slices/1.jpg")}};
+    const LocalSliceFinder finder = [](const PictureAccount&) -> std::optional<LocalSlice> {
+        return LocalSlice{.path = t("/slices/1.jpg"), .url = "file:///slices/1.jpg",
+                          .header = PictureHeader{"jpeg", 2000, 750, 200}};
+    };
+    const std::string page = check_page(result, Mode::smart, finder);
+    const std::size_t begin = page.find("<section class=\"publish\">");
+    ASSERT_NE(begin, std::string::npos);
+    const std::string section = page.substr(begin, page.find("</section>") - begin);
+    for (const char* raw : {"</textarea><b>", "<i>", "\"1\""}) EXPECT_EQ(section.find(raw), std::string::npos) << raw;
+    for (const char* escaped : {"http://img.example.com/a.jpg?t=&quot;&gt;&lt;/textarea&gt;&lt;b&gt;x&lt;/b&gt;\n",
+                                "<code>images/&lt;i&gt;&amp;&quot;1&quot;.jpg</code>（第 2 行）",
+                                "https://img.example.com/b.jpg_.webp\n</textarea>"}) {
+        EXPECT_NE(section.find(escaped), std::string::npos) << escaped;
+    }
+    EXPECT_EQ(count_of(section, "</textarea>"), 1u);
 }
 
 TEST(PublishCheck, OnlyAReplacedResultHasCodeToPublish) {

@@ -190,7 +190,8 @@ TEST_F(CheckPage, ACancelledRunLeavesNoPage) {
 TEST_F(CheckPage, TheTooltipCountsThePublishChecksPoints) {
     sequence_run("https://img.alicdn.com/imgextra/a1.jpg\nhttps://img.alicdn.com/imgextra/a2.jpg");
     EXPECT_EQ(tool_tip(), qs("替换完成并已复制...\n") + qs(kHint) +
-                              qs("\n发布前检查：未发现问题（淘宝/天猫 ✓，京东 ✓，拼多多 ✓，抖音 ✓）"));
+                              qs("\n发布前检查：未发现问题（淘宝/天猫 ✓，京东 ✓，拼多多 ✓，抖音 ✓），"
+                                 "2 张切片找不到本地文件，未检查"));
 
     sequence_run("http://img.alicdn.com/imgextra/a1.jpg\nhttps://img.alicdn.com/imgextra/a2.jpg_.webp");
     EXPECT_TRUE(tool_tip().startsWith(qs("替换完成并已复制...\n") + qs(kHint) +
