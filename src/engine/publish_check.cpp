@@ -118,7 +118,7 @@ std::size_t position_of(const std::map<std::string, std::size_t>& positions, con
 
 SliceVerdict judge(const PlatformLimits& limits, const PictureHeader& header, std::size_t position) {
     SliceVerdict verdict;
-    verdict.format_refused = !limits.formats.front().empty() && (!header.read() || !limits.takes_format(header.format));
+    verdict.format_refused = !limits.takes_format(header.read() ? header.format : std::string());
     verdict.too_many_bytes = limits.max_picture_bytes > 0 && header.bytes > limits.max_picture_bytes;
     verdict.too_narrow = limits.min_width > 0 && header.read() && header.width < limits.min_width;
     verdict.too_wide = limits.max_width > 0 && header.read() && header.width > limits.max_width;
@@ -129,13 +129,12 @@ SliceVerdict judge(const PlatformLimits& limits, const PictureHeader& header, st
 
 }  // namespace
 
-bool PlatformLimits::has_picture_limits() const {
-    return !formats.front().empty() || max_picture_bytes > 0 || max_pictures > 0 || min_width > 0 || max_width > 0 ||
-           max_height > 0;
+bool PlatformLimits::limits_each_picture() const {
+    return !formats.front().empty() || max_picture_bytes > 0 || min_width > 0 || max_width > 0 || max_height > 0;
 }
 
 bool PlatformLimits::takes_format(std::string_view format) const {
-    return std::find(formats.begin(), formats.end(), format) != formats.end();
+    return formats.front().empty() || (!format.empty() && std::find(formats.begin(), formats.end(), format) != formats.end());
 }
 
 const std::array<PlatformLimits, kPlatformCount>& platform_limits() { return kPlatforms; }

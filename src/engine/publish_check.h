@@ -36,7 +36,11 @@ struct PlatformLimits {
     int max_width = 0;
     int max_height = 0;
 
-    bool has_picture_limits() const;
+    // A limit on each picture itself: its format, bytes or pixel size.
+    bool limits_each_picture() const;
+    // That, or a limit on how many pictures it takes.
+    bool has_picture_limits() const { return limits_each_picture() || max_pictures > 0; }
+    // True when `format` is one it takes, or it names none.
     bool takes_format(std::string_view format) const;
 };
 

@@ -14,6 +14,7 @@ using html::escaped;
 constexpr std::string_view kStyle = R"(
 .publish { border: 1px solid #ccc; border-radius: 6px; padding: 4px 16px 10px; margin: 12px 0 20px; max-width: 1100px; }
 .publish h2 { margin: 8px 0; }
+.publish h2 small { font-size: 14px; font-weight: normal; color: #777; }
 .publish table.platforms td, .publish table.platforms th { padding: 3px 8px; border-top: none; background: none; vertical-align: baseline; }
 .publish table.platforms th { white-space: nowrap; font-weight: bold; }
 .publish th small { display: block; font-weight: normal; color: #777; font-size: 12px; }
@@ -133,11 +134,6 @@ std::string picture_rules(const PlatformLimits& limits) {
     return joined(rules, "，");
 }
 
-bool limits_each_picture(const PlatformLimits& limits) {
-    return !limits.formats.front().empty() || limits.max_picture_bytes > 0 || limits.min_width > 0 ||
-           limits.max_width > 0 || limits.max_height > 0;
-}
-
 std::string count_limit_text(const PlatformLimits& limits) {
     return limits.count_with_main_pictures ? "与主图合计最多 " + number(limits.max_pictures) + " 张"
                                            : "最多 " + number(limits.max_pictures) + " 张";
@@ -168,12 +164,14 @@ std::vector<std::string> platform_items(const PublishCheck& check, const Platfor
         items.push_back(platform.too_many_pictures ? span("bad", count + "，超过" + count_limit_text(limits))
                                                    : count + "（" + count_limit_text(limits) + "）");
     }
-    if (limits_each_picture(limits)) {
+    if (limits.limits_each_picture()) {
         const std::string rules = "（" + picture_rules(limits) + "）";
         if (platform.slices_refused > 0) {
             items.push_back(span("bad", number(platform.slices_refused) + " 张切片不符合") + rules);
         } else if (!check.slices.empty()) {
-            items.push_back("切片都符合" + rules);
+            items.push_back((check.slices_unchecked > 0 ? "检查过的 " + number(check.slices.size()) + " 张切片都符合"
+                                                        : std::string("切片都符合")) +
+                            rules);
         } else {
             items.push_back("切片未检查" + rules);
         }
@@ -305,6 +303,7 @@ std::string slice_details(const PublishCheck& check) {
     }
     std::string summary = "切片与各平台的图片限制（" + number(check.slices.size()) + " 张";
     if (refused > 0) summary += "，" + span("bad", number(refused) + " 张有平台不收");
+    if (check.slices_unchecked > 0) summary += "，" + number(check.slices_unchecked) + " 张未检查";
     return details(summary + "）", body);
 }
 
@@ -316,6 +315,10 @@ std::string link_list_details(const PublishCheck& check) {
     return details("图片链接，按页面顺序（" + number(check.picture_links.size()) + " 条）：拼多多、抖音和手机详情按图片发布时复制",
                    "<textarea readonly rows=\"" + std::to_string(rows) + "\" wrap=\"off\" spellcheck=\"false\">" +
                        links + "</textarea>\n");
+}
+
+std::string unchecked_text(const PublishCheck& check) {
+    return number(check.slices_unchecked) + " 张切片找不到本地文件，未检查";
 }
 
 }  // namespace
@@ -335,6 +338,7 @@ std::string publish_section(const PublishCheck& check) {
     const std::size_t points = check.points();
     std::string out = "<section class=\"publish\">\n<h2>发布前检查：";
     out += points == 0 ? std::string("未发现问题") : span("bad", number(points) + " 项需注意");
+    if (check.slices_unchecked > 0) out += "<small>（" + unchecked_text(check) + "）</small>";
     out += "</h2>\n" + summary_table(check);
     out += tag_details(check);
     out += picture_list_details("仍是本地地址的图片（" + number(check.local_pictures.size()) + " 张），发布后不显示",
@@ -359,7 +363,7 @@ Text publish_check_line(const PublishCheck& check) {
     }
     line += "）";
     // "No problem" is no word on the slices nobody looked at.
-    if (check.slices_unchecked > 0) line += "，" + number(check.slices_unchecked) + " 张切片找不到本地文件，未检查";
+    if (check.slices_unchecked > 0) line += "，" + unchecked_text(check);
     return text_from_utf8(line);
 }
 
