@@ -4,7 +4,9 @@
 #include <string_view>
 
 #include "engine/content_pairing.h"
+#include "engine/html_text.h"
 #include "engine/messages.h"
+#include "engine/publish_section.h"
 #include "engine/size_rule.h"
 #include "text/ascii.h"
 #include "text/encoding.h"
@@ -43,23 +45,7 @@ tr.unpaired td.picture, tr.unused td.picture { outline: 2px solid #d93025; outli
 footer { margin-top: 24px; color: #777; font-size: 12px; }
 )";
 
-std::string escaped(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    for (const char c : utf8) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
-std::string escaped(const Text& text) { return escaped(text_to_utf8(text)); }
+using html::escaped;
 
 std::string number(std::size_t n) { return std::to_string(n); }
 
@@ -189,7 +175,10 @@ std::string check_page(const ReplaceResult& result, Mode mode, const LocalSliceF
         "style-src 'unsafe-inline'\">\n"
         "<meta name=\"referrer\" content=\"no-referrer\">\n"
         "<title>配对核对页</title>\n<style>" +
-        style() + "</style>\n</head>\n<body>\n<h1>配对核对页</h1>\n";
+        style() + std::string(publish_section_style()) + "</style>\n</head>\n<body>\n<h1>配对核对页</h1>\n";
+    if (const std::optional<PublishCheck> check = check_publish(result, slice_facts(result, find_slice))) {
+        page += publish_section(*check);
+    }
     page += "<p>" + std::string(mode == Mode::smart ? "按智能" : "按序号") + "：图片 " + number(pictures) +
             " 张，链接 " + number(result.link_accounts.size()) + " 条；已配对 " + number(pictures - unpaired) +
             " 张，未配对 " + number(unpaired) + " 张，未用上的链接 " + number(unused) + " 条。</p>\n";

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/picture_header.h"
 #include "engine/replace_request.h"
 #include "engine/replace_result.h"
 #include "text/text.h"
@@ -18,6 +19,7 @@ namespace kelvane {
 struct LocalSlice {
     Text path;        // the file
     std::string url;  // its "file:" URL, every character that needs it percent-encoded
+    std::optional<PictureHeader> header = {};  // what its header says; none when not read
 };
 
 // Finds the local file of a picture of the result; none when it is not found.

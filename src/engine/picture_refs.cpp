@@ -78,6 +78,8 @@ struct Scan {
     std::string_view code;
     bool with_links = false;  // also the references that are picture links
     std::vector<PictureRef>& refs;
+    std::string_view tag_name = {};            // lower case: the start tags to note in `tags`
+    std::vector<std::size_t>* tags = nullptr;  // where each of them begins
 };
 
 // Adds the reference at [begin, end) of the code, without the white space
@@ -269,11 +271,9 @@ void add_tag_refs(Scan& scan, std::string_view name, const StartTag& tag) {
               [](const PictureRef& a, const PictureRef& b) { return a.begin < b.begin; });
 }
 
-std::vector<PictureRef> scan_picture_refs(const Text& text, bool with_links) {
-    const std::string_view code = text.bytes();
+void scan_code(Scan& scan) {
+    const std::string_view code = scan.code;
     const std::size_t n = code.size();
-    std::vector<PictureRef> refs;
-    Scan scan{.code = code, .with_links = with_links, .refs = refs};
     StartTag tag;
     std::size_t at = code.find('<');
     while (at != npos) {
@@ -299,6 +299,7 @@ std::vector<PictureRef> scan_picture_refs(const Text& text, bool with_links) {
             }
             const std::string_view name = code.substr(at + 1, name_end - at - 1);
             if (!read_start_tag(code, name_end, tag)) break;  // the code ends inside this tag: the rest is no markup
+            if (scan.tags != nullptr && equals_ignoring_case(name, scan.tag_name)) scan.tags->push_back(at);
             add_tag_refs(scan, name, tag);
             next = tag.end;
             if (equals_ignoring_case(name, "style")) {
@@ -314,6 +315,12 @@ std::vector<PictureRef> scan_picture_refs(const Text& text, bool with_links) {
         }
         at = next < n ? code.find('<', next) : npos;
     }
+}
+
+std::vector<PictureRef> scan_picture_refs(const Text& code, bool with_links) {
+    std::vector<PictureRef> refs;
+    Scan scan{.code = code.bytes(), .with_links = with_links, .refs = refs};
+    scan_code(scan);
     return refs;
 }
 
@@ -327,6 +334,14 @@ std::vector<PictureRef> find_img_srcs(const Text& code) {
     std::vector<PictureRef> refs = find_picture_refs(code);
     std::erase_if(refs, [](const PictureRef& ref) { return ref.kind != PictureRefKind::img_src; });
     return refs;
+}
+
+std::vector<std::size_t> find_start_tags(const Text& code, std::string_view lower_name) {
+    std::vector<PictureRef> refs;
+    std::vector<std::size_t> tags;
+    Scan scan{.code = code.bytes(), .refs = refs, .tag_name = lower_name, .tags = &tags};
+    scan_code(scan);
+    return tags;
 }
 
 bool is_local_target(const Text& target) {

@@ -58,6 +58,11 @@ std::vector<PictureRef> find_all_picture_refs(const Text& code);
 // The img srcs alone, as find_picture_refs gives them.
 std::vector<PictureRef> find_img_srcs(const Text& code);
 
+// The offset of the "<" of every start tag named `lower_name` (given in lower
+// case), in document order, read as the functions above read the code: none
+// in comments or in the content of text elements.
+std::vector<std::size_t> find_start_tags(const Text& code, std::string_view lower_name);
+
 // True when `target` names a local file: not empty, no URL, no "#fragment".
 bool is_local_target(const Text& target);
 

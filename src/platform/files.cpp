@@ -69,6 +69,16 @@ FileContent read_file_within(const Text& path, std::int64_t limit) {
     return result;
 }
 
+Bytes read_file_start(const Text& path, std::int64_t count) {
+    if (path.empty() || count <= 0) return {};
+    const QString name = to_qstring(path);
+    if (!QFileInfo(name).isFile()) return {};
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray start = file.read(count);
+    return Bytes(std::string(start.constData(), static_cast<std::size_t>(start.size())));
+}
+
 std::int64_t file_size(const Text& path) {
     if (path.empty()) return 0;
     QFile file(to_qstring(path));

@@ -19,4 +19,8 @@ inline constexpr std::string_view kCheckPageName = "pairs.html";
 // picked picture and the dropped page's folder when the run started).
 Bytes check_page_file(const ReplaceResult& result, Mode mode, const PreviewPictures& pictures);
 
+// Pane 1's tooltip line on the page's publish check, its slices found as the
+// page finds them; empty for a run with nothing to publish.
+Text publish_tooltip_line(const ReplaceResult& result, const PreviewPictures& pictures);
+
 }  // namespace kelvane

@@ -246,6 +246,7 @@ void MainWindow::update_controls() {
 void MainWindow::show_message(const Text& message, const Text& details) {
     status_bar_->set_text(kMessagePane, message);
     Text tip = checked_run_ ? concat_text({message, "\r\n", check_page_hint()}) : message;
+    if (checked_run_ && !checked_run_->publish_line.empty()) tip = concat_text({tip, "\r\n", checked_run_->publish_line});
     if (!details.empty()) tip = concat_text({tip, "\r\n", details});
     status_bar_->set_tool_tip(kMessagePane, tip);
     status_bar_->set_clickable(kMessagePane, checked_run_.has_value());
@@ -379,6 +380,7 @@ void MainWindow::show_result(const ReplaceResult& result) {
     if (has_check_page(result)) {
         checked_run_ = started_run_;
         checked_run_->result = result;
+        checked_run_->publish_line = publish_tooltip_line(result, checked_run_->pictures);
     }
     show_message(message, result.details);
     update_controls();

@@ -124,6 +124,7 @@ private:
         ReplaceResult result = {};
         Mode mode = Mode::smart;
         PreviewPictures pictures = {};  // where its local pictures were looked for
+        Text publish_line = {};         // pane 1's tooltip line on its page's publish check
     };
     CheckedRun started_run_;                // the run in progress; its result comes later
     std::optional<CheckedRun> checked_run_;  // none before a run and after a cancelled one

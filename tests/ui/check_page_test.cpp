@@ -185,6 +185,24 @@ TEST_F(CheckPage, ACancelledRunLeavesNoPage) {
     expect_no_page();
 }
 
+// Pane 1's tooltip says, under the hint, how many points the page's publish
+// check has; a refusal has none.
+TEST_F(CheckPage, TheTooltipCountsThePublishChecksPoints) {
+    sequence_run("https://img.alicdn.com/imgextra/a1.jpg\nhttps://img.alicdn.com/imgextra/a2.jpg");
+    EXPECT_EQ(tool_tip(), qs("替换完成并已复制...\n") + qs(kHint) +
+                              qs("\n发布前检查：未发现问题（淘宝/天猫 ✓，京东 ✓，拼多多 ✓，抖音 ✓），"
+                                 "2 张切片找不到本地文件，未检查"));
+
+    sequence_run("http://img.alicdn.com/imgextra/a1.jpg\nhttps://img.alicdn.com/imgextra/a2.jpg_.webp");
+    EXPECT_TRUE(tool_tip().startsWith(qs("替换完成并已复制...\n") + qs(kHint) +
+                                      qs("\n发布前检查：2 项需注意（淘宝/天猫 ✗，京东 ✗，拼多多 ✗，抖音 ✗）")))
+        << tool_tip().toStdString();
+
+    paste("codeBox", qs("<p>没有图片</p>"));
+    click("replaceButton");
+    EXPECT_FALSE(tool_tip().contains(qs("发布前检查"))) << tool_tip().toStdString();
+}
+
 // The folder each page goes to: the program's own folder, else the cache
 // folder (made when missing); the path tried first when neither takes it.
 TEST(PageFolders, OwnFolderFirstThenTheCache) {

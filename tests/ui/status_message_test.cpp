@@ -47,10 +47,13 @@ TEST_F(StatusMessage, LongMessageIsElidedAndItsTooltipStartsWithTheWholeMessage)
     EXPECT_TRUE(tip.contains(qs("images/p_02.jpg"))) << "the details follow";
 
     // A short message is shown whole, and its tooltip is the message, then
-    // how to open the run's check page.
+    // how to open the run's check page and what its publish check found: 11
+    // http links and the picture left local; no slice found to check.
     click("copyCodeButton");
     EXPECT_EQ(bar->shown_text(1), qs("已复制..."));
-    EXPECT_EQ(message_pane->toolTip(), qs("已复制...\n点击（或按 F2）查看配对核对页"));
+    EXPECT_EQ(message_pane->toolTip(), qs("已复制...\n点击（或按 F2）查看配对核对页\n"
+                                          "发布前检查：12 项需注意（淘宝/天猫 ✗，京东 ✗，拼多多 ✗，抖音 ✗），"
+                                          "12 张切片找不到本地文件，未检查"));
 }
 
 // Picking a picture tells at once how many of the code's pictures its folder holds.
