@@ -69,6 +69,22 @@ FileContent read_file_within(const Text& path, std::int64_t limit) {
     return result;
 }
 
+Bytes read_file_start(const Text& path, std::int64_t most) {
+    if (path.empty() || most <= 0) return Bytes();
+    QFile file(to_qstring(path));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return Bytes();
+    std::string content(static_cast<std::size_t>(most), '\0');
+    qint64 filled = 0;
+    while (filled < most) {
+        const qint64 got = file.read(content.data() + filled, most - filled);
+        if (got < 0) return Bytes();
+        if (got == 0) break;
+        filled += got;
+    }
+    content.resize(static_cast<std::size_t>(filled));
+    return Bytes(std::move(content));
+}
+
 std::int64_t file_size(const Text& path) {
     if (path.empty()) return 0;
     QFile file(to_qstring(path));

@@ -28,6 +28,10 @@ struct FileContent {
 // `limit` is at least 0.
 FileContent read_file_within(const Text& path, std::int64_t limit);
 
+// The first `most` bytes of a regular file, or all of a shorter one; empty
+// for an empty path or a missing or unreadable file.
+Bytes read_file_start(const Text& path, std::int64_t most);
+
 // The size in bytes, from the file system (nothing is read); 0 for an empty
 // path or a missing, empty, unreadable or non-regular file.
 std::int64_t file_size(const Text& path);
