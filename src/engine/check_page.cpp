@@ -220,7 +220,7 @@ std::string check_page(const ReplaceResult& result, Mode mode, const LocalSliceF
         "<p>每行左边是本地切片，右边是它的链接显示的图片，两张宽度相同：看起来不一样就是配错了。"
         "<span class=\"key\" style=\"border-color:#2e9d4f\">已配对</span>"
         "<span class=\"key\" style=\"border-color:#e8a100\">按内容匹配，请核对</span>"
-        "<span class=\"key\" style=\"border-color:#d93025\">未配对或未用上</span></p>\n";
+        "<span class=\"key\" style=\"border-color:#d93025\">未配对、未用上或宽高与代码不符</span></p>\n";
     page += "<table>\n<tr><th>#</th><th>本地切片</th><th>链接的图片</th><th>配对方式</th></tr>\n";
     page += picture_rows(result, find_slice);
     page += "</table>\n";

@@ -1,7 +1,7 @@
 #include "engine/messages.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cmath>
 #include <set>
 #include <string>
 #include <utility>
@@ -307,11 +307,11 @@ Text unpaired_reason(const ReplaceResult& result, const PictureAccount& picture)
 }
 
 Text size_mismatch_text(const SizeMismatch& mismatch) {
+    // To a tenth of a pixel, whatever the process locale.
     const auto length = [](double value) {
-        if (value == static_cast<double>(static_cast<std::int64_t>(value))) return to_text(static_cast<std::int64_t>(value));
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%.1f", value);
-        return Text(buffer);
+        const std::int64_t tenths = std::llround(value * 10);
+        if (tenths % 10 == 0) return to_text(tenths / 10);
+        return concat_text({to_text(tenths / 10), ".", to_text(tenths % 10)});
     };
     return concat_text({utf8("代码写 "), length(mismatch.code.width), utf8("×"), length(mismatch.code.height),
                         mismatch.of_download ? utf8("，链接的图片是 ") : utf8("，图片是 "),

@@ -177,6 +177,8 @@ TEST(SizeWitness, APairByContentIsCheckedAgainstWhatItsLinkShows) {
     result.pictures = witnessed->pictures;
     EXPECT_THAT(text_to_utf8(result_details(result)),
                 HasSubstr("图片 images/page_01.png：代码写 750×420，链接的图片是 750×300"));
+    EXPECT_EQ(text_to_utf8(size_mismatch_text({.code = {375, 187.5}, .picture = {750, 420}})),
+              "代码写 375×187.5，图片是 750×420");
 }
 
 }  // namespace
