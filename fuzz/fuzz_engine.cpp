@@ -190,14 +190,29 @@ bool stays_inside_an_attribute(const Text& link) {
 
 // Sequence mode written plainly, on the cleaned links: one link per img src,
 // or one per distinct src when the list has exactly that many and some src
-// repeats. Empty lines after the last link are dropped; the others are
+// repeats. Beside local srcs, srcs that are links already are left and the
+// lines the code holds set aside; when every src is a link, all take lines.
+// Empty lines after the last link are dropped; the others are
 // dropped too when the links without them are as many as the tags or the
 // distinct srcs, else each is a picture's line. The link box keeps the
 // links no picture took. The other references stay as they are and are counted.
 void check_sequence(const ReplaceRequest& request, const ReplaceResult& result) {
-    const std::vector<PictureRef> tags = find_img_srcs(request.code);
+    std::vector<PictureRef> tags = find_img_srcs(request.code);
     TextArray lines = clean_link_lines(split_text(request.links, Text(kLineBreak), std::nullopt));
     for (const Text& line : lines) FUZZ_CHECK(stays_inside_an_attribute(line));
+    const auto is_link = [](const PictureRef& tag) { return is_picture_link(tag.target.bytes()); };
+    const auto src_links = static_cast<std::size_t>(std::count_if(tags.begin(), tags.end(), is_link));
+    FUZZ_CHECK(result.all_srcs_were_links == (src_links > 0 && src_links == tags.size()));
+    if (!result.all_srcs_were_links) {
+        std::erase_if(tags, is_link);
+        FUZZ_CHECK(result.links_in_code == src_links);
+        const std::vector<PictureRef> all_refs = find_all_picture_refs(request.code);
+        std::erase_if(lines, [&](const Text& line) {
+            return std::any_of(all_refs.begin(), all_refs.end(), [&](const PictureRef& ref) {
+                return is_picture_link(ref.target.bytes()) && ascii_trimmed(ref.target.bytes()) == line.bytes();
+            });
+        });
+    }
     std::vector<Text> distinct;
     std::vector<std::size_t> picture_of_tag;
     for (const PictureRef& tag : tags) {
@@ -306,7 +321,8 @@ void check_smart(const ReplaceRequest& request, const ReplaceResult& result) {
     FUZZ_CHECK(result.outcome == ReplaceResult::Outcome::replaced);
     // The warning comes with a code that changed; with no picture paired the message says that alone.
     const bool paired = result.pictures_without_link() < result.pictures.size();
-    FUZZ_CHECK((by_number > 0 && paired) == result.message.bytes().starts_with(text_from_utf8("注意：").bytes()));
+    FUZZ_CHECK((by_number > 0 && paired) ==
+               (result.message.bytes().find(text_from_utf8("张图片的同名文件不存在").bytes()) != std::string::npos));
     FUZZ_CHECK(result.code.bytes() == rebuilt(request.code.bytes(), tags, values));
     std::string link_box;
     std::size_t taken = 0;

@@ -35,6 +35,8 @@ tr.unpaired td:first-child, tr.unused td:first-child { border-left: 6px solid #d
 tr.unpaired td, tr.unused td { background: #fdecea; }
 tr.content td { background: #fff6e0; }
 tr.unpaired td.picture, tr.unused td.picture { outline: 2px solid #d93025; outline-offset: -2px; }
+tr.misfit td:first-child { border-left: 6px solid #d93025; }
+tr.misfit td { background: #fdecea; }
 .picture { width: PICTURE_WIDTHpx; }
 .picture img { display: block; width: PICTURE_WIDTHpx; height: auto; min-height: 24px; background: #eee; }
 .absent { box-sizing: border-box; width: PICTURE_WIDTHpx; padding: 16px 8px; border: 2px dashed #d93025; color: #d93025; text-align: center; background: #fff; }
@@ -114,9 +116,9 @@ std::string pairing_text(const PictureAccount& picture, std::size_t index) {
     return std::string();
 }
 
-const char* row_class(const PictureAccount& picture) {
-    if (!picture.link) return "unpaired";
-    return picture.pairing == Pairing::by_content ? "content" : "paired";
+std::string row_class(const PictureAccount& picture) {
+    std::string kind = !picture.link ? "unpaired" : picture.pairing == Pairing::by_content ? "content" : "paired";
+    return picture.size_mismatch ? kind + " misfit" : kind;
 }
 
 // "未配对：<reason>", or the label alone when a run gave no reason (a refusal before pairing).
@@ -131,11 +133,14 @@ std::string picture_rows(const ReplaceResult& result, const LocalSliceFinder& fi
     std::size_t row = 0;
     for (std::size_t i = 0; i < result.pictures.size(); ++i) {
         const PictureAccount& picture = result.pictures[i];
-        rows += std::string("<tr class=\"") + row_class(picture) + "\"><td class=\"number\">" + number(++row) + "</td>";
+        rows += "<tr class=\"" + row_class(picture) + "\"><td class=\"number\">" + number(++row) + "</td>";
         rows += local_cell(picture, find_slice) + link_cell(picture.link);
         rows += "<td class=\"how\">" +
-                (picture.link ? escaped(pairing_text(picture, i)) : reason_text("未配对", unpaired_reason(picture.unpaired))) +
-                "</td></tr>\n";
+                (picture.link ? escaped(pairing_text(picture, i)) : reason_text("未配对", unpaired_reason(result, picture)));
+        if (picture.size_mismatch) {
+            rows += "<div class=\"reason\">" + escaped(size_mismatch_text(*picture.size_mismatch)) + "</div>";
+        }
+        rows += "</td></tr>\n";
     }
     for (const PictureAccount& reference : result.references_left) {
         rows += "<tr class=\"unpaired\"><td class=\"number\">" + number(++row) + "</td>";
@@ -149,11 +154,26 @@ std::string unused_link_rows(const ReplaceResult& result) {
     std::string rows;
     std::size_t row = 0;
     for (const LinkAccount& link : result.link_accounts) {
-        if (link.picture) continue;
+        if (link.picture || link.unused == LinkUnused::already_in_code) continue;
         rows += "<tr class=\"unused\"><td class=\"number\">" + number(++row) + "</td>" + link_cell(link.link) +
                 "<td class=\"how\">" + reason_text("未用上", unused_reason(link)) + "</td></tr>\n";
     }
     return rows;
+}
+
+// What the counts before it leave out: the pictures that are links already,
+// the lines set aside for them, the pictures whose code gives another shape.
+std::string counted_apart(const ReplaceResult& result) {
+    std::string text;
+    if (result.links_in_code > 0) {
+        text += "另有 " + number(result.links_in_code) + " 张已是网络图片";
+        if (result.links_already_in_code() > 0) text += "，" + number(result.links_already_in_code()) + " 条链接代码中已有";
+        text += "。";
+    }
+    if (result.pictures_not_fitting_code() > 0) {
+        text += number(result.pictures_not_fitting_code()) + " 张图片与代码中写的宽高不符，代码可能属于另一个网页。";
+    }
+    return text;
 }
 
 }  // namespace
@@ -180,14 +200,16 @@ std::string check_page(const ReplaceResult& result, Mode mode, const LocalSliceF
         page += publish_section(*check);
     }
     page += "<p>" + std::string(mode == Mode::smart ? "按智能" : "按序号") + "：图片 " + number(pictures) +
-            " 张，链接 " + number(result.link_accounts.size()) + " 条；已配对 " + number(pictures - unpaired) +
-            " 张，未配对 " + number(unpaired) + " 张，未用上的链接 " + number(unused) + " 条。</p>\n";
+            " 张，链接 " + number(result.link_accounts.size() - result.links_already_in_code()) + " 条；已配对 " +
+            number(pictures - unpaired) + " 张，未配对 " + number(unpaired) + " 张，未用上的链接 " + number(unused) + " 条" +
+            (result.links_failed() > 0 ? "（其中下载失败 " + number(result.links_failed()) + " 条）" : "") + "。" +
+            counted_apart(result) + "</p>\n";
     if (!result.message.empty()) page += "<p class=\"message\">" + escaped(result.message) + "</p>\n";
     page +=
         "<p>每行左边是本地切片，右边是它的链接显示的图片，两张宽度相同：看起来不一样就是配错了。"
         "<span class=\"key\" style=\"border-color:#2e9d4f\">已配对</span>"
         "<span class=\"key\" style=\"border-color:#e8a100\">按内容匹配，请核对</span>"
-        "<span class=\"key\" style=\"border-color:#d93025\">未配对或未用上</span></p>\n";
+        "<span class=\"key\" style=\"border-color:#d93025\">未配对、未用上或宽高与代码不符</span></p>\n";
     page += "<table>\n<tr><th>#</th><th>本地切片</th><th>链接的图片</th><th>配对方式</th></tr>\n";
     page += picture_rows(result, find_slice);
     page += "</table>\n";

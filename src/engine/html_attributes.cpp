@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "text/ascii.h"
 #include "text/encoding.h"
@@ -98,6 +99,28 @@ std::size_t read_named(std::string_view value, std::size_t at, std::string& out)
     return at;
 }
 
+// No picture is shown wider or higher than this; a longer number is no size.
+constexpr double kLargestLength = 1e6;
+
+// The number at the start of `s` ("750", "187.5", "0.5"): its value and the
+// offset just past it; nothing when `s` does not start with a digit.
+std::optional<std::pair<double, std::size_t>> leading_number(std::string_view s) {
+    std::size_t i = 0;
+    double value = 0;
+    for (; i < s.size() && is_ascii_digit(s[i]); ++i) value = std::min(value * 10 + (s[i] - '0'), kLargestLength * 10);
+    if (i == 0) return std::nullopt;
+    if (i + 1 < s.size() && s[i] == '.' && is_ascii_digit(s[i + 1])) {
+        double scale = 0.1;
+        for (++i; i < s.size() && is_ascii_digit(s[i]); ++i, scale /= 10) value += (s[i] - '0') * scale;
+    }
+    return std::pair(value, i);
+}
+
+std::optional<double> pixel_length(double value) {
+    if (value <= 0 || value > kLargestLength) return std::nullopt;
+    return value;
+}
+
 }  // namespace
 
 Text decode_character_references(std::string_view value) {
@@ -118,6 +141,42 @@ Text decode_character_references(std::string_view value) {
         }
     }
     return Text(std::move(out));
+}
+
+std::optional<double> html_pixel_length(std::string_view value) {
+    value = ascii_trimmed(value);
+    const auto number = leading_number(value);
+    if (!number) return std::nullopt;
+    if (number->second < value.size() && value[number->second] == '%') return std::nullopt;
+    return pixel_length(number->first);
+}
+
+std::optional<std::string_view> css_declaration(std::string_view css, std::string_view lower_property) {
+    std::optional<std::string_view> found;
+    while (!css.empty()) {
+        // ";" and ":" are never the second byte of a double-byte character.
+        const std::size_t end = std::min(css.find(';'), css.size());
+        const std::string_view declaration = css.substr(0, end);
+        css.remove_prefix(std::min(end + 1, css.size()));
+        const std::size_t colon = declaration.find(':');
+        if (colon == std::string_view::npos || !equals_ignoring_case(ascii_trimmed(declaration.substr(0, colon)), lower_property)) {
+            continue;
+        }
+        std::string_view value = ascii_trimmed(declaration.substr(colon + 1));
+        if (const std::size_t bang = value.rfind('!'); bang != std::string_view::npos &&
+                                                       equals_ignoring_case(ascii_trimmed(value.substr(bang + 1)), "important")) {
+            value = ascii_trimmed(value.substr(0, bang));
+        }
+        found = value;
+    }
+    return found;
+}
+
+std::optional<double> css_pixel_length(std::string_view value) {
+    value = ascii_trimmed(value);
+    const auto number = leading_number(value);
+    if (!number || !equals_ignoring_case(value.substr(number->second), "px")) return std::nullopt;
+    return pixel_length(number->first);
 }
 
 const HtmlAttribute* StartTag::find(std::string_view lower_name) const {

@@ -6,6 +6,7 @@
 // GB18030 character, so it may look at single bytes.
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -36,5 +37,19 @@ bool read_start_tag(std::string_view code, std::size_t at, StartTag& tag);
 // ("&amp;", "&#38;", "&#x26;", the named ones editors write) turned into the
 // characters they stand for; anything else byte for byte.
 Text decode_character_references(std::string_view value);
+
+// A width or height attribute's value in pixels, read as browsers read
+// dimension values: "750", " 750 ", "750px" (what follows the number is
+// ignored), "187.5". Nothing for a percentage, zero, or no number.
+std::optional<double> html_pixel_length(std::string_view value);
+
+// The value of the last declaration of `lower_property` (given in lower case)
+// in the CSS of a style attribute ("width: 750px; height: auto"), without the
+// white space around it and its "!important"; nothing when none declares it.
+std::optional<std::string_view> css_declaration(std::string_view css, std::string_view lower_property);
+
+// A CSS length in pixels: "750px", "187.5PX". Nothing for zero, another unit,
+// a percentage, a keyword ("auto") or anything else.
+std::optional<double> css_pixel_length(std::string_view value);
 
 }  // namespace kelvane

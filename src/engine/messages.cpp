@@ -1,8 +1,10 @@
 #include "engine/messages.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "text/encoding.h"
@@ -25,6 +27,7 @@ Text picture_reason(PictureUnpaired reason) {
         case PictureUnpaired::no_line: return utf8("没有对应的链接");
         case PictureUnpaired::empty_line: return utf8("对应的链接为空行");
         case PictureUnpaired::similar_pictures: return utf8("有多张相似的图片，无法确定");
+        case PictureUnpaired::link_download_failed: return utf8("链接下载失败");
         case PictureUnpaired::none: break;
     }
     return Text();
@@ -62,20 +65,16 @@ namespace {
 
 // `head` ("替换完成并已复制" unless told otherwise), then `mismatch` and the
 // counts of what did not pair, leaving out `pictures_told` pictures that
-// `head` has counted already.
+// `head` has counted already and the failed downloads the leads count.
 Text done_message(const ReplaceResult& result, const Text& mismatch, const Text& head = Text(),
                   std::size_t pictures_told = 0) {
     const std::size_t without_link = result.pictures_without_link() - pictures_told;
-    const std::size_t unused = result.links_unused();
+    const std::size_t unused = result.links_unused() - result.links_failed();
     const std::size_t by_content = result.pictures_paired(Pairing::by_content);
     std::size_t left = 0;
     for (const PictureAccount& reference : result.references_left) left += reference.occurrences;
     Text message = head.empty() ? utf8("替换完成并已复制") : head;
-    const auto again = static_cast<std::size_t>(
-        std::count_if(result.link_accounts.begin(), result.link_accounts.end(),
-                      [](const LinkAccount& link) { return link.unused == LinkUnused::already_in_code; }));
-    if (mismatch.empty() && without_link == 0 && unused == 0 && by_content == 0 && left == 0 &&
-        result.links_in_code == 0 && again == 0) {
+    if (mismatch.empty() && without_link == 0 && unused == 0 && by_content == 0 && left == 0) {
         return concat_text({message, "..."});
     }
     std::vector<Text> parts;
@@ -94,11 +93,67 @@ Text done_message(const ReplaceResult& result, const Text& mismatch, const Text&
     if (left > 0) {
         message = concat_text({message, utf8("；另有 "), count_text(left), utf8(" 处背景等图片引用未替换，请用按智能模式")});
     }
-    if (result.links_in_code > 0) {
-        message = concat_text({message, utf8("；另有 "), count_text(result.links_in_code), utf8(" 张已是网络图片（未改动）")});
-    }
-    if (again > 0) message = concat_text({message, utf8("；"), count_text(again), utf8(" 条链接代码中已有（已移出下框）")});
     return concat_text({message, "..."});
+}
+
+// The failed downloads' reasons, commonest first: "代理服务器无法连接",
+// "HTTP 404、连接超时", "HTTP 404、连接超时等".
+Text failure_reasons(const ReplaceResult& result) {
+    std::vector<std::pair<Text, std::size_t>> reasons;
+    for (const LinkAccount& link : result.link_accounts) {
+        if (link.unused != LinkUnused::download_failed) continue;
+        const Text reason = download_failure_text(link.measure);
+        const auto known = std::find_if(reasons.begin(), reasons.end(), [&](const auto& r) { return r.first == reason; });
+        if (known == reasons.end()) {
+            reasons.emplace_back(reason, 1);
+        } else {
+            ++known->second;
+        }
+    }
+    std::stable_sort(reasons.begin(), reasons.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    Text text;
+    for (std::size_t i = 0; i < reasons.size() && i < 2; ++i) {
+        text = i == 0 ? reasons[i].first : concat_text({text, utf8("、"), reasons[i].first});
+    }
+    return reasons.size() > 2 ? concat_text({text, utf8("等")}) : text;
+}
+
+// "15 条链接下载失败（代理服务器无法连接" before its closing words.
+Text failures_text(const ReplaceResult& result) {
+    return concat_text({count_text(result.links_failed()), utf8(" 条链接下载失败（"), failure_reasons(result)});
+}
+
+// The lines paired: every line but those the code holds already.
+std::size_t links_to_pair(const ReplaceResult& result) {
+    return result.link_accounts.size() - result.links_already_in_code();
+}
+
+// What pane 1 says before anything about the pictures paired in this run, in
+// this order: the pictures that are links already (and the lines set aside
+// for them), the downloads that failed, the pictures whose pixels do not fit
+// the sizes the code gives them.
+std::vector<Text> leads(const ReplaceResult& result) {
+    std::vector<Text> parts;
+    if (result.links_in_code > 0) {
+        Text part = concat_text({count_text(result.links_in_code), utf8(" 张已是网络图片（未改动）")});
+        if (const std::size_t again = result.links_already_in_code(); again > 0) {
+            part = concat_text({part, utf8("，"), count_text(again), utf8(" 条链接代码中已有（已移出下框）")});
+        }
+        parts.push_back(std::move(part));
+    }
+    if (result.links_failed() > 0) parts.push_back(concat_text({failures_text(result), utf8("，已留在下框）")}));
+    if (const std::size_t misfits = result.pictures_not_fitting_code(); misfits > 0) {
+        parts.push_back(concat_text({utf8("注意："), count_text(misfits),
+                                     utf8(" 张图片与代码中写的宽高不符，代码可能属于另一个网页，请核对（见提示）")}));
+    }
+    return parts;
+}
+
+// `parts` then `rest`, apart by "；".
+Text after_leads(const std::vector<Text>& parts, const Text& rest) {
+    Text message;
+    for (const Text& part : parts) message = concat_text({message, part, utf8("；")});
+    return concat_text({message, rest});
 }
 
 std::size_t pictures_by_number(const ReplaceResult& result) {
@@ -115,7 +170,7 @@ bool links_seem_to_include_references(const ReplaceResult& result) {
     for (const PictureAccount& picture : result.pictures) distinct_srcs.insert(picture.src.bytes());
     std::size_t reference_uses = 0;
     for (const PictureAccount& reference : result.references_left) reference_uses += reference.occurrences;
-    const std::size_t links = result.link_accounts.size();
+    const std::size_t links = links_to_pair(result);
     for (const std::size_t pictures : {result.pictures.size(), distinct_srcs.size()}) {
         for (const std::size_t references : {reference_uses, result.references_left.size()}) {
             if (links == pictures + references) return true;
@@ -126,10 +181,8 @@ bool links_seem_to_include_references(const ReplaceResult& result) {
 
 }  // namespace
 
-Text message_done(const ReplaceResult& result) { return done_message(result, Text()); }
-
 Text message_sequence_done(const ReplaceResult& result, std::size_t blank_lines_skipped) {
-    const std::size_t links = result.link_accounts.size();
+    const std::size_t links = links_to_pair(result);
     const std::size_t pictures = result.pictures.size();
     const auto on_empty_lines = static_cast<std::size_t>(
         std::count_if(result.pictures.begin(), result.pictures.end(),
@@ -139,32 +192,50 @@ Text message_sequence_done(const ReplaceResult& result, std::size_t blank_lines_
         // Told first: these pictures keep their local src although the list seemed to have their links.
         head = concat_text({count_text(on_empty_lines), utf8(" 张图片对应的链接为空行（已保留原地址）；"),
                             on_empty_lines == pictures ? utf8("代码已复制") : utf8("其余已替换并复制")});
-    } else if (blank_lines_skipped > 0) {
-        head = concat_text({utf8("替换完成并已复制（已跳过链接间的 "), count_text(blank_lines_skipped), utf8(" 个空行）")});
+    } else if (result.all_srcs_were_links) {
+        head = concat_text({utf8("代码中的 "), count_text(pictures), utf8(" 张图片都已是网络图片，已按顺序换成新的链接并已复制")});
+    } else {
+        head = result.links_in_code > 0 ? utf8("其余替换完成并已复制") : utf8("替换完成并已复制");
+        if (blank_lines_skipped > 0) {
+            head = concat_text({head, utf8("（已跳过链接间的 "), count_text(blank_lines_skipped), utf8(" 个空行）")});
+        }
     }
     // Links and pictures that differ only by the empty lines need no word of their own.
     Text mismatch;
     if (links != pictures && links + on_empty_lines != pictures) {
         mismatch = concat_text({utf8("链接 "), count_text(links), utf8(" 条、图片 "), count_text(pictures), utf8(" 张，数量不符")});
     }
-    const Text done = done_message(result, mismatch, head, on_empty_lines);
-    if (!links_seem_to_include_references(result)) return done;
-    return concat_text({utf8("注意：链接数正好等于图片加背景等图片引用的数量，链接中似乎包含背景图片，"
-                             "第一张背景图之后的链接都会错位，请改用按智能模式；"),
-                        done});
+    std::vector<Text> parts = leads(result);
+    if (links_seem_to_include_references(result)) {
+        parts.push_back(utf8("注意：链接数正好等于图片加背景等图片引用的数量，链接中似乎包含背景图片，"
+                             "第一张背景图之后的链接都会错位，请改用按智能模式"));
+    }
+    return after_leads(parts, done_message(result, mismatch, head, on_empty_lines));
 }
 
 Text message_smart_done(const ReplaceResult& result) {
+    std::vector<Text> parts = leads(result);
+    const std::size_t measured = links_to_pair(result);
     if (!result.pictures.empty() && result.pictures_without_link() == result.pictures.size()) {
-        return concat_text({utf8("没有一张图片匹配到链接（"), count_text(result.pictures.size()), utf8(" 张图片、"),
-                            count_text(result.link_accounts.size()),
-                            utf8(" 条链接，原因见提示），代码和剪贴板未改动...")});
+        const Text unchanged = utf8("，代码和剪贴板未改动...");
+        // The leads say why: every download failed.
+        if (measured > 0 && result.links_failed() == measured) {
+            return after_leads(parts, concat_text({utf8("没有一张图片匹配到链接"), unchanged}));
+        }
+        if (result.links_in_code > 0) {
+            return after_leads(parts, concat_text({utf8("其余 "), count_text(result.pictures.size()),
+                                                   utf8(" 张图片没有匹配到链接（"), count_text(measured),
+                                                   utf8(" 条链接，原因见提示）"), unchanged}));
+        }
+        return after_leads(parts, concat_text({utf8("没有一张图片匹配到链接（"), count_text(result.pictures.size()),
+                                               utf8(" 张图片、"), count_text(measured), utf8(" 条链接，原因见提示）"),
+                                               unchanged}));
     }
-    const Text done = message_done(result);
-    const std::size_t by_number = pictures_by_number(result);
-    if (by_number == 0) return done;
-    return concat_text({utf8("注意："), count_text(by_number),
-                        utf8(" 张图片的同名文件不存在，已按编号取用其它名称的本地图片（见提示），请预览核对；"), done});
+    if (const std::size_t by_number = pictures_by_number(result); by_number > 0) {
+        parts.push_back(concat_text({utf8("注意："), count_text(by_number),
+                                     utf8(" 张图片的同名文件不存在，已按编号取用其它名称的本地图片（见提示），请预览核对")}));
+    }
+    return after_leads(parts, done_message(result, Text(), result.links_in_code > 0 ? utf8("其余替换完成并已复制") : Text()));
 }
 
 Text message_no_local_pictures(const ReplaceResult& result) {
@@ -224,8 +295,33 @@ Text download_failure_text(const LinkMeasure& measure) {
     return Text();
 }
 
+Text unpaired_reason(const ReplaceResult& result, const PictureAccount& picture) {
+    if (picture.unpaired != PictureUnpaired::link_download_failed || result.links_failed() == 0) {
+        return picture_reason(picture.unpaired);
+    }
+    if (result.links_failed() == links_to_pair(result)) {
+        return concat_text({utf8("链接下载失败（"), failure_reasons(result), utf8("）")});
+    }
+    return concat_text({utf8("它的链接可能在下载失败的 "), count_text(result.links_failed()), utf8(" 条中（"),
+                        failure_reasons(result), utf8("）")});
+}
+
+Text size_mismatch_text(const SizeMismatch& mismatch) {
+    // To a tenth of a pixel, whatever the process locale.
+    const auto length = [](double value) {
+        const std::int64_t tenths = std::llround(value * 10);
+        if (tenths % 10 == 0) return to_text(tenths / 10);
+        return concat_text({to_text(tenths / 10), ".", to_text(tenths % 10)});
+    };
+    return concat_text({utf8("代码写 "), length(mismatch.code.width), utf8("×"), length(mismatch.code.height),
+                        mismatch.of_download ? utf8("，链接的图片是 ") : utf8("，图片是 "),
+                        to_text(mismatch.picture.width), utf8("×"), to_text(mismatch.picture.height)});
+}
+
 Text result_details(const ReplaceResult& result) {
     std::vector<Text> lines;
+    // The cause that explains the most comes first.
+    if (result.links_failed() > 0) lines.push_back(concat_text({failures_text(result), utf8("）")}));
     for (const PictureAccount& picture : result.pictures) {
         if (picture.file_by_number) {
             lines.push_back(concat_text({utf8("图片 "), picture.src, utf8(" → "), picture.local_path,
@@ -233,9 +329,14 @@ Text result_details(const ReplaceResult& result) {
         }
     }
     for (const PictureAccount& picture : result.pictures) {
+        if (picture.size_mismatch) {
+            lines.push_back(concat_text({utf8("图片 "), picture.src, utf8("："), size_mismatch_text(*picture.size_mismatch)}));
+        }
+    }
+    for (const PictureAccount& picture : result.pictures) {
         if (!picture.link) {
             lines.push_back(concat_text({utf8("图片 "), src_with_uses(picture), utf8("：未替换，"),
-                                         picture_reason(picture.unpaired)}));
+                                         unpaired_reason(result, picture)}));
         }
     }
     for (const LinkAccount& link : result.link_accounts) {

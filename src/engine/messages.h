@@ -18,18 +18,22 @@ Text message_links_not_recognised();
 // A run has ended and the code is on the clipboard: "替换完成并已复制..." when
 // every picture took a link and every link a picture; otherwise the counts
 // of what did not, of the pictures paired by content, and of the references
-// sequence mode left as they are.
-Text message_done(const ReplaceResult& result);
-// Sequence mode's message_done: when the links and the pictures differ in
-// number, it names both numbers before the counts. Pictures whose line was
-// empty are counted first, before "替换"; `blank_lines_skipped` empty lines
-// that were read as separators between the links are named after it. It
-// begins with a warning when the links number the img srcs and the other
-// references together, as if the backgrounds had been uploaded among them.
+// sequence mode left as they are. Before that, each ending in "；", come the
+// pictures that are links already (and the lines set aside because the code
+// holds them), then the downloads that failed with their reasons, then the
+// pictures whose pixels do not fit the width and height the code gives them.
+//
+// Sequence mode's: when the links and the pictures differ in number, it
+// names both numbers before the counts. Pictures whose line was empty are
+// counted first, before "替换"; `blank_lines_skipped` empty lines that were
+// read as separators between the links are named after it. It warns when
+// the links number the img srcs and the other references together, as if
+// the backgrounds had been uploaded among them, and says so when every img
+// src was a link already and took its line in order.
 Text message_sequence_done(const ReplaceResult& result, std::size_t blank_lines_skipped = 0);
-// Smart mode's message_done. It begins with a warning when some picture was
-// measured under a name built from its number (its own file missing), and
-// says so plainly when no picture took a link.
+// Smart mode's: it warns when some picture was measured under a name built
+// from its number (its own file missing), and says so plainly when no
+// picture took a link.
 Text message_smart_done(const ReplaceResult& result);
 // Smart mode found no local file of the code's pictures (or the code has
 // none, its pictures being links already): nothing was downloaded.
@@ -54,8 +58,14 @@ Text result_details(const ReplaceResult& result);
 // The reasons result_details gives: why a picture kept its src, why a link
 // took no picture, and why sequence mode left a reference as it is.
 Text unpaired_reason(PictureUnpaired reason);
+// The reason `picture` of `result` kept its src; a picture no download
+// matched while some downloads failed names their reasons.
+Text unpaired_reason(const ReplaceResult& result, const PictureAccount& picture);
 Text unused_reason(const LinkAccount& link);
 Text reference_left_reason();
+
+// "代码写 750×300，图片是 750×420": the code's size and the picture's.
+Text size_mismatch_text(const SizeMismatch& mismatch);
 
 // A failed download in a few words: "HTTP 404", "连接超时"...
 Text download_failure_text(const LinkMeasure& measure);

@@ -13,6 +13,7 @@
 
 #include "engine/link_measure.h"
 #include "engine/picture_print.h"
+#include "engine/pixel_size.h"
 #include "engine/size_rule.h"
 #include "text/text.h"
 
@@ -48,6 +49,12 @@ public:
     // Asked only for pictures no download matched by size, from several
     // threads at once.
     virtual std::optional<PicturePrint> local_print(const Text& /*path*/) { return std::nullopt; }
+
+    // The width and height of the local picture file `path` as a browser
+    // shows it, read from its header without decoding it; nothing when it is
+    // missing or no picture, and from implementations that cannot read
+    // pictures. Asked only for pictures whose code gives both.
+    virtual std::optional<PixelSize> local_pixel_size(const Text& /*path*/) { return std::nullopt; }
 };
 
 }  // namespace kelvane

@@ -236,6 +236,25 @@ void add_css_urls(Scan& scan, std::size_t begin, std::size_t end, bool in_attrib
     }
 }
 
+// One dimension of an img as a browser lays it out: a declaration in its
+// style overrides its attribute ("width:100%" leaves no width in pixels).
+std::optional<double> declared_length(const StartTag& tag, std::string_view lower_name) {
+    if (const HtmlAttribute* style = tag.find("style")) {
+        if (const std::optional<std::string_view> css = css_declaration(style->value, lower_name)) {
+            return css_pixel_length(*css);
+        }
+    }
+    const HtmlAttribute* attribute = tag.find(lower_name);
+    return attribute != nullptr ? html_pixel_length(attribute->value) : std::nullopt;
+}
+
+std::optional<DeclaredSize> declared_size(const StartTag& tag) {
+    const std::optional<double> width = declared_length(tag, "width");
+    const std::optional<double> height = declared_length(tag, "height");
+    if (!width || !height) return std::nullopt;
+    return DeclaredSize{.width = *width, .height = *height};
+}
+
 // Adds the references of one start tag named `name`, in the order they stand.
 void add_tag_refs(Scan& scan, std::string_view name, const StartTag& tag) {
     const std::size_t first = scan.refs.size();
@@ -245,7 +264,8 @@ void add_tag_refs(Scan& scan, std::string_view name, const StartTag& tag) {
                                  .end = src->value_begin + src->value.size(),
                                  .value = Text(src->value),
                                  .target = decode_character_references(src->value),
-                                 .kind = PictureRefKind::img_src});
+                                 .kind = PictureRefKind::img_src,
+                                 .declared = declared_size(tag)});
         }
         add_srcset(scan, tag.find("srcset"), PictureRefKind::img_srcset);
     } else if (equals_ignoring_case(name, "source")) {

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/pixel_size.h"
 #include "text/text.h"
 
 namespace kelvane {
@@ -41,6 +42,10 @@ struct PictureRef {
     // decoded ("a&amp;b.jpg": a&b.jpg); the value itself in a style element.
     Text target;
     PictureRefKind kind = PictureRefKind::img_src;
+    // An img src: the width and height its tag gives the picture in pixels,
+    // each from a CSS declaration of its style, else from its attribute;
+    // nothing unless both are given in pixels.
+    std::optional<DeclaredSize> declared = {};
 };
 
 // Every picture reference, in document order. An img element with several

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/link_measure.h"
+#include "engine/pixel_size.h"
 #include "text/text.h"
 
 namespace kelvane {
@@ -30,6 +31,7 @@ enum class PictureUnpaired {
     no_line,          // sequence mode: the list has no line for it
     empty_line,       // sequence mode: its line is empty
     similar_pictures, // smart mode: several pictures look like one download
+    link_download_failed,  // smart mode: no download matched it, and some downloads failed
 };
 
 // Why a line of the list took no picture.
@@ -40,7 +42,7 @@ enum class LinkUnused {
     size_taken,        // the pictures of its size have their links already
     no_picture,        // sequence mode: more lines than pictures
     similar_pictures,  // several pictures look like it
-    already_in_code,   // smart mode: no picture took it, and the code holds it already (a re-run)
+    already_in_code,   // the code holds it already (a re-run): set aside before any pairing
 };
 
 // One picture of the code: an img src or another reference's value, with every
@@ -57,6 +59,9 @@ struct PictureAccount {
     bool file_by_number = false;
     // Paired by content: how far its print lay from the download's (below kContentThreshold).
     std::optional<double> content_distance = {};
+    // Smart mode: the first of its img tags whose declared width and height
+    // its picture does not fit in shape.
+    std::optional<SizeMismatch> size_mismatch = {};
 };
 
 // One non-empty line of the link list, in list order.
@@ -90,9 +95,13 @@ struct ReplaceResult {
     // Sequence mode: the code's picture references other than img srcs, left
     // as they are; one per distinct value, counting its uses.
     std::vector<PictureAccount> references_left;
-    // Smart mode: the distinct picture references that are links already
-    // (http:, https:, //), left as they are.
+    // The picture references that are links already (http:, https:, //),
+    // left as they are: smart mode counts distinct values, sequence mode the
+    // img srcs it left beside local ones.
     std::size_t links_in_code = 0;
+    // Sequence mode: every img src was a link already (a page moving to
+    // another picture space), and the lines replaced them in order.
+    bool all_srcs_were_links = false;
 
     // A result that changes nothing: only its outcome and message count.
     static ReplaceResult unchanged(Outcome outcome, Text message = {}) {
@@ -106,6 +115,10 @@ struct ReplaceResult {
     // The lines that took no picture and stay in the link box.
     std::size_t links_unused() const;
     std::size_t pictures_paired(Pairing pairing) const;
+    std::size_t links_failed() const;
+    // The lines set aside because the code holds them already.
+    std::size_t links_already_in_code() const;
+    std::size_t pictures_not_fitting_code() const;
 };
 
 }  // namespace kelvane

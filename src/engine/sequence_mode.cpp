@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/distinct_pictures.h"
 #include "engine/link_cleaning.h"
+#include "engine/links_in_code.h"
 #include "engine/messages.h"
 #include "engine/picture_refs.h"
 #include "engine/slice_code.h"
@@ -58,14 +61,32 @@ ReplaceResult replace_in_sequence(const Text& code, const Text& links) {
     result.outcome = ReplaceResult::Outcome::replaced;
 
     // Only img srcs pair by order; the other references are left as they are.
-    std::vector<PictureRef> tags;
+    std::vector<PictureRef> srcs;
     std::vector<PictureRef> others;
     for (PictureRef& ref : find_picture_refs(code)) {
-        (ref.kind == PictureRefKind::img_src ? tags : others).push_back(std::move(ref));
+        (ref.kind == PictureRefKind::img_src ? srcs : others).push_back(std::move(ref));
     }
     std::vector<std::size_t> picture_of_other;
     result.references_left = distinct_pictures(others, picture_of_other);
-    TextArray lines = clean_link_lines(split_text(links, Text(kLineBreak), std::nullopt));
+
+    // Srcs that are links already stay as they are beside local ones, and the
+    // lines the code holds are set aside (a re-run with the whole list). When
+    // every src is a link (a page moving to another picture space), the lines
+    // replace them all in order.
+    const auto is_link = [](const PictureRef& src) { return is_picture_link(src.target.bytes()); };
+    const auto src_links = static_cast<std::size_t>(std::count_if(srcs.begin(), srcs.end(), is_link));
+    result.all_srcs_were_links = src_links > 0 && src_links == srcs.size();
+    std::vector<PictureRef> tags;
+    std::vector<Text> in_code;
+    if (result.all_srcs_were_links) {
+        tags = std::move(srcs);
+    } else {
+        std::copy_if(srcs.begin(), srcs.end(), std::back_inserter(tags), std::not_fn(is_link));
+        result.links_in_code = src_links;
+        in_code = links_in_code(find_all_picture_refs(code));
+    }
+    const TextArray all_lines = clean_link_lines(split_text(links, Text(kLineBreak), std::nullopt));
+    TextArray lines = lines_not_in_code(all_lines, in_code);
     const std::size_t blank_lines = blank_lines_between_links(lines, tags);
     std::vector<std::size_t> picture_of_tag;
     result.pictures = pictures_of(tags, lines.size(), picture_of_tag);
@@ -84,6 +105,7 @@ ReplaceResult replace_in_sequence(const Text& code, const Text& links) {
     }
     // The link box keeps the links no picture took, one per line, and nothing else.
     std::string new_links;
+    std::vector<LinkAccount> accounts;
     for (std::size_t j = 0; j < lines.size(); ++j) {
         if (lines[j].empty()) continue;
         LinkAccount account{.link = lines[j]};
@@ -94,8 +116,9 @@ ReplaceResult replace_in_sequence(const Text& code, const Text& links) {
             if (!new_links.empty()) new_links += kLineBreak;
             new_links += lines[j].bytes();
         }
-        result.link_accounts.push_back(std::move(account));
+        accounts.push_back(std::move(account));
     }
+    result.link_accounts = with_lines_in_code(all_lines, in_code, std::move(accounts));
     result.links = Text(std::move(new_links));
 
     std::vector<std::optional<Text>> values;

@@ -2,15 +2,14 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 
 #include "engine/distinct_pictures.h"
 #include "engine/link_cleaning.h"
+#include "engine/links_in_code.h"
 #include "engine/local_names.h"
 #include "engine/slice_code.h"
 #include "engine/smart_mode.h"
-#include "text/ascii.h"
 #include "text/text_ops.h"
 
 namespace kelvane {
@@ -21,15 +20,11 @@ std::optional<LocalPictures> measure_local_pictures(const Text& code, const Text
                                                     const RunHooks& hooks) {
     LocalPictures local;
     local.code = code;
-    std::set<std::string, std::less<>> links;
-    for (PictureRef& ref : find_all_picture_refs(code)) {
-        if (is_local_target(ref.target)) {
-            local.tags.push_back(std::move(ref));
-        } else if (is_picture_link(ref.target.bytes())) {
-            links.emplace(ascii_trimmed(ref.target.bytes()));
-        }
+    std::vector<PictureRef> refs = find_all_picture_refs(code);
+    local.links_in_code = links_in_code(refs);
+    for (PictureRef& ref : refs) {
+        if (is_local_target(ref.target)) local.tags.push_back(std::move(ref));
     }
-    for (const std::string& link : links) local.links_in_code.emplace_back(link);
 
     std::vector<std::size_t> picture_of_tag;
     const std::vector<PictureAccount> pictures = distinct_pictures(local.tags, picture_of_tag);

@@ -1,10 +1,11 @@
 #include "engine/smart_mode.h"
 
-#include <algorithm>
 #include <string>
 #include <utility>
 
+#include "engine/links_in_code.h"
 #include "engine/messages.h"
+#include "engine/size_witness.h"
 #include "engine/slice_code.h"
 
 namespace kelvane {
@@ -32,7 +33,9 @@ ReplaceResult replace_smart(const ReplaceRequest& request, PictureProbe& probe, 
     if (!local->any_found()) return nothing_found_result(*local);
 
     static const std::atomic<bool> never(false);
-    const TextArray lines = link_lines(request.links);
+    const TextArray all_lines = link_lines(request.links);
+    // Lines the code holds already are set aside: never measured, never paired.
+    const TextArray lines = lines_not_in_code(all_lines, local->links_in_code);
     const std::optional<std::vector<LinkMeasure>> measures = probe.measure_links(
         lines, local->size_rule(),
         [&](std::size_t done, std::size_t total) {
@@ -45,6 +48,9 @@ ReplaceResult replace_smart(const ReplaceRequest& request, PictureProbe& probe, 
 
     std::optional<SmartPairing> pairing = pair_left_by_content(*local, pair_by_size(*local, lines, *measures), probe, hooks);
     if (!pairing || hooks.cancelled()) return cancelled_result();
+    pairing = witness_code_sizes(*local, std::move(*pairing), probe, hooks);
+    if (!pairing || hooks.cancelled()) return cancelled_result();
+    pairing->links = with_lines_in_code(all_lines, local->links_in_code, std::move(pairing->links));
     return finish_smart_result(*local, std::move(*pairing));
 }
 
@@ -54,12 +60,13 @@ ReplaceResult finish_smart_result(const LocalPictures& local, SmartPairing pairi
     result.pictures = std::move(pairing.pictures);
     result.link_accounts = std::move(pairing.links);
     result.links_in_code = local.links_in_code.size();
-    // A line the code holds already (pasted again for a re-run) that took no
-    // picture is no leftover: it leaves the link box.
-    for (LinkAccount& link : result.link_accounts) {
-        if (!link.picture && std::find(local.links_in_code.begin(), local.links_in_code.end(), link.link) !=
-                                 local.links_in_code.end()) {
-            link.unused = LinkUnused::already_in_code;
+    // With downloads failed, a picture no download matched may be one of theirs.
+    if (result.links_failed() > 0) {
+        for (PictureAccount& picture : result.pictures) {
+            if (picture.unpaired == PictureUnpaired::no_link_of_size ||
+                picture.unpaired == PictureUnpaired::no_link_of_size_or_content) {
+                picture.unpaired = PictureUnpaired::link_download_failed;
+            }
         }
     }
 

@@ -8,9 +8,13 @@
 //     1. find_local_pictures    the code's pictures and their local file sizes;
 //                               none found: the run ends here, nothing downloaded
 //     2. measure_links          every line's download size, or why it failed
-//                               (PictureProbe, outside the engine)
+//                               (PictureProbe, outside the engine); the lines
+//                               the code holds already are set aside first
+//                               (links_in_code.h), never measured nor paired
 //     3. pair_by_size           SizeRule: the same size, or 942 bytes smaller
 //     4. pair_left_by_content   what is left, by a print of each picture
+//        witness_code_sizes     the pictures the code's width and height do not
+//                               fit (size_witness.h)
 //     5. finish_smart_result    code, link box, clipboard, message, details
 //
 // A cancel is looked at between the steps and inside steps 1, 2 and 4.

@@ -72,11 +72,21 @@ FileContent read_file_within(const Text& path, std::int64_t limit) {
 Bytes read_file_start(const Text& path, std::int64_t count) {
     if (path.empty() || count <= 0) return {};
     const QString name = to_qstring(path);
-    if (!QFileInfo(name).isFile()) return {};
+    const QFileInfo info(name);
+    if (!info.isFile()) return {};
     QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray start = file.read(count);
-    return Bytes(std::string(start.constData(), static_cast<std::size_t>(start.size())));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return {};
+    const qint64 most = std::min<qint64>(count, info.size());
+    std::string content(static_cast<std::size_t>(most), '\0');
+    qint64 filled = 0;
+    while (filled < most) {
+        const qint64 got = file.read(content.data() + filled, most - filled);
+        if (got < 0) return {};
+        if (got == 0) break;
+        filled += got;
+    }
+    content.resize(static_cast<std::size_t>(filled));
+    return Bytes(std::move(content));
 }
 
 std::int64_t file_size(const Text& path) {

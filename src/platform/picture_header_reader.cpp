@@ -1,7 +1,10 @@
 #include "platform/picture_header_reader.h"
 
+#include <algorithm>
+
 #include <QBuffer>
 #include <QByteArray>
+#include <QImageIOHandler>
 #include <QImageReader>
 
 #include "engine/link_measure.h"
@@ -14,7 +17,7 @@ PictureHeader read_picture_header(const Text& path) {
     header.bytes = file_size(path);
     // A header is in the first few kilobytes, but a JPEG's frame size may
     // follow a thumbnail or a colour profile: then more is read.
-    for (std::int64_t count = 64 * 1024;; count *= 8) {
+    for (std::int64_t count = 64 * 1024;; count = std::min(count * 8, kMaxPictureBytes)) {
         const Bytes start = read_file_start(path, count);
         QByteArray data = QByteArray::fromRawData(start.data().data(), static_cast<qsizetype>(start.data().size()));
         QBuffer buffer(&data);
@@ -22,13 +25,20 @@ PictureHeader read_picture_header(const Text& path) {
         QImageReader reader(&buffer);
         const QSize size = reader.size();
         header.format = reader.format().toLower().toStdString();
-        if (size.isValid()) {
-            header.width = size.width();
-            header.height = size.height();
+        if (size.isValid() && !size.isEmpty()) {
+            const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+            header.width = turned ? size.height() : size.width();
+            header.height = turned ? size.width() : size.height();
             return header;
         }
         if (start.size() < count || count >= kMaxPictureBytes) return header;
     }
+}
+
+std::optional<PixelSize> pixel_size_of_file(const Text& path) {
+    const PictureHeader header = read_picture_header(path);
+    if (header.width <= 0 || header.height <= 0) return std::nullopt;
+    return PixelSize{.width = header.width, .height = header.height};
 }
 
 }  // namespace kelvane

@@ -2,6 +2,7 @@
 
 #include "platform/concurrent_downloads.h"
 #include "platform/files.h"
+#include "platform/picture_header_reader.h"
 #include "platform/picture_print_qt.h"
 
 namespace kelvane {
@@ -27,5 +28,7 @@ std::optional<std::vector<LinkMeasure>> SystemPictureProbe::measure_links(const 
 void SystemPictureProbe::wake(const std::atomic<bool>& cancel) { wake_downloads(cancel); }
 
 std::optional<PicturePrint> SystemPictureProbe::local_print(const Text& path) { return print_of_file(path); }
+
+std::optional<PixelSize> SystemPictureProbe::local_pixel_size(const Text& path) { return pixel_size_of_file(path); }
 
 }  // namespace kelvane

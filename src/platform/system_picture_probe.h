@@ -2,7 +2,8 @@
 // Smart mode's pictures measured for real: a local file's size from the file
 // system, the links downloaded together on one thread (a download whose
 // announced length pairs stops after its head; other bodies are read, up to
-// the picture size cap, and printed), local files decoded with Qt.
+// the picture size cap, and printed), local files decoded with Qt and their
+// pixel sizes read from their headers.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,7 @@ public:
                                                           const std::atomic<bool>& cancel) override;
     void wake(const std::atomic<bool>& cancel) override;
     std::optional<PicturePrint> local_print(const Text& path) override;
+    std::optional<PixelSize> local_pixel_size(const Text& path) override;
 
 private:
     HttpOptions http_options_;

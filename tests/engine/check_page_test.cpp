@@ -146,6 +146,41 @@ TEST(CheckPage, SmartModeRowsSayHowEachPairWasMadeOrWhyNot) {
     EXPECT_TRUE(has(found[7].html, "<img src=\"https://up.example/gone\"")) << "the link is shown even if it failed";
 }
 
+// A re-run whose downloads partly failed, on code that gives one slice
+// another shape: the lines the code holds are counted, not listed; the
+// failures and the shape are named where they apply.
+TEST(CheckPage, SmartModeTellsWhatWasSetAsideWhatFailedAndWhatDoesNotFitTheCode) {
+    ReplaceResult result;
+    result.outcome = ReplaceResult::Outcome::replaced;
+    result.links_in_code = 15;
+    result.pictures = {
+        {.src = t("images/page_16.jpg"), .link = t("https://up.example/16"), .pairing = Pairing::by_size,
+         .size_mismatch = SizeMismatch{.code = {750, 300}, .picture = {750, 420}}},
+        {.src = t("images/page_17.jpg"), .unpaired = PictureUnpaired::link_download_failed},
+    };
+    for (int n = 1; n <= 15; ++n) {
+        result.link_accounts.push_back(
+            {.link = t(("https://up.example/" + std::to_string(n)).c_str()), .unused = LinkUnused::already_in_code});
+    }
+    result.link_accounts.push_back({.link = t("https://up.example/16"), .picture = 0});
+    result.link_accounts.push_back({.link = t("https://up.example/17"), .unused = LinkUnused::download_failed,
+                                    .measure = {.failure = DownloadFailure::proxy_unreachable}});
+
+    const std::string page = check_page(result, Mode::smart, slices_at({}));
+    const std::vector<Row> found = rows(page);
+
+    ASSERT_EQ(found.size(), 3u) << page;
+    EXPECT_EQ(found[0].kind, "paired misfit");
+    EXPECT_TRUE(has(found[0].html, "代码写 750×300，图片是 750×420"));
+    EXPECT_EQ(found[1].kind, "unpaired");
+    EXPECT_TRUE(has(found[1].html, "未配对：它的链接可能在下载失败的 1 条中（代理服务器无法连接）"));
+    EXPECT_EQ(found[2].kind, "unused");
+    EXPECT_TRUE(has(found[2].html, "未用上：下载失败（代理服务器无法连接）"));
+    EXPECT_TRUE(has(page, "按智能：图片 2 张，链接 2 条；已配对 1 张，未配对 1 张，未用上的链接 1 条（其中下载失败 1 条）。"
+                          "另有 15 张已是网络图片，15 条链接代码中已有。"
+                          "1 张图片与代码中写的宽高不符，代码可能属于另一个网页。"));
+}
+
 // Every text of the run is escaped, in attributes and in cells; a line that
 // is no web link is never a picture's source.
 TEST(CheckPage, EscapesEverythingTakenFromTheRun) {

@@ -379,7 +379,7 @@ TEST(EveryKindOfReference, SmartModeGivesEveryLocalPictureItsLinkEverywhereItIsU
     EXPECT_EQ(result.code, Text(want));
     EXPECT_EQ(result.links, Text());
     // The link in a style attribute is left as it is and counted; the data: URI is left alone.
-    EXPECT_EQ(result.message, text_from_utf8("替换完成并已复制；另有 1 张已是网络图片（未改动）..."));
+    EXPECT_EQ(result.message, text_from_utf8("1 张已是网络图片（未改动）；其余替换完成并已复制..."));
     EXPECT_EQ(result.details, text_from_utf8("图片 images/page_03.jpg ×2：每处都已替换为同一链接"));
     EXPECT_EQ(result.pictures.size(), 6u);
     // Each picture's own file; nothing inside the script or the comment is looked for.

@@ -216,15 +216,15 @@ TEST(ReRun, SmartModeLeavesTheLinksInTheCodeAsTheyAreAndPairsTheRest) {
     const ReplaceResult second = run(utf8(first.code), up(2), "/d/images/page_01.jpg", probe);
 
     EXPECT_EQ(utf8(second.code), page({up(1), up(2), up(3)}) + "<div style=\"background:url(" + up(3) + ")\"></div>");
-    EXPECT_EQ(utf8(second.message), "替换完成并已复制；另有 2 张已是网络图片（未改动）...");
+    EXPECT_EQ(utf8(second.message), "2 张已是网络图片（未改动）；其余替换完成并已复制...");
     EXPECT_EQ(utf8(second.details), "");
     EXPECT_EQ(probe.local_paths_asked, texts({"/d/images/page_02.jpg"}));
     EXPECT_EQ(probe.links_asked, texts({up(2)}));
 }
 
-// The whole list pasted again: the lines the code holds pair with nothing
-// left and leave the link box; a background still local takes the line its
-// img took on the first run.
+// The whole list pasted again: the lines the code holds are set aside before
+// any pairing and leave the link box; a background still local keeps its src,
+// since the line its img took is never measured again.
 TEST(ReRun, SmartModeWithTheWholeListAgain) {
     FakePictureProbe probe;
     for (int n = 1; n <= 3; ++n) {
@@ -235,10 +235,12 @@ TEST(ReRun, SmartModeWithTheWholeListAgain) {
 
     const ReplaceResult result = run(half_done, lines({up(1), up(2), up(3)}), "/d/images/page_01.jpg", probe);
 
-    EXPECT_EQ(utf8(result.code), page({up(1), up(2), up(3)}) + "<td background=\"" + up(3) + "\">");
+    EXPECT_EQ(utf8(result.code), page({up(1), up(2), up(3)}) + "<td background=\"images/page_03.jpg\">");
     EXPECT_EQ(utf8(result.links), "");
-    EXPECT_EQ(utf8(result.message), "替换完成并已复制；另有 2 张已是网络图片（未改动）；1 条链接代码中已有（已移出下框）...");
-    EXPECT_EQ(utf8(result.details), "");
+    EXPECT_EQ(probe.links_asked, texts({up(2)}));
+    EXPECT_EQ(utf8(result.message), "2 张已是网络图片（未改动），2 条链接代码中已有（已移出下框）；"
+                                    "其余替换完成并已复制，但有 1 张图片未匹配到链接（已保留原地址）...");
+    EXPECT_EQ(utf8(result.details), "图片 images/page_03.jpg：未替换，没有大小相同的链接");
 }
 
 TEST(ReRun, SequenceModeWithTheWholeListAgainGivesTheFreshResult) {
@@ -252,7 +254,7 @@ TEST(ReRun, SequenceModeWithTheWholeListAgainGivesTheFreshResult) {
 
     EXPECT_EQ(utf8(fresh.code), page({up(1), up(2), up(3)}));
     EXPECT_EQ(second.code, fresh.code);
-    EXPECT_EQ(utf8(second.message), kDone);
+    EXPECT_EQ(utf8(second.message), "2 张已是网络图片（未改动），2 条链接代码中已有（已移出下框）；其余替换完成并已复制...");
 }
 
 // A page with one cell background whose upload was pasted among the slices'.

@@ -213,7 +213,7 @@ const std::vector<SmartCase> kSmartCases = {
      .link_sizes = kThreeLinkSizes,
      .want_code = rows({kLinkA, "images/page_02.jpg", kLinkC}),
      .want_links = kLinkFails,
-     .want_message = "替换完成并已复制，但有 1 张图片未匹配到链接（已保留原地址），1 条链接未用上（已留在下框）..."},
+     .want_message = "1 条链接下载失败（HTTP 404，已留在下框）；替换完成并已复制，但有 1 张图片未匹配到链接（已保留原地址）..."},
     // Neither a missing file nor a failed download pairs with anything.
     {.name = "FailedDownloadAndMissingFileStayApart",
      .code = rows(kThreePictures),
@@ -222,7 +222,7 @@ const std::vector<SmartCase> kSmartCases = {
      .link_sizes = kThreeLinkSizes,
      .want_code = rows({kLinkA, "images/page_02.jpg", kLinkC}),
      .want_links = kLinkFails,
-     .want_message = "替换完成并已复制，但有 1 张图片未匹配到链接（已保留原地址），1 条链接未用上（已留在下框）..."},
+     .want_message = "1 条链接下载失败（HTTP 404，已留在下框）；替换完成并已复制，但有 1 张图片未匹配到链接（已保留原地址）..."},
     {.name = "EmptyLineAmongLinksPairsNothing",
      .code = rows(kThreePictures),
      .links = lines({kLinkA, "", kLinkC}),

@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <QBuffer>
+#include <QColor>
 #include <QImage>
+#include <QImageWriter>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -107,6 +110,60 @@ TEST_F(SystemPictureProbeTest, LinkSizeIsTheBodyLengthOfASuccessOnly) {
         EXPECT_EQ(measures->front().size, c.want.size);
         EXPECT_EQ(measures->front().failure, c.want.failure);
         EXPECT_EQ(measures->front().http_status, c.want.http_status);
+    }
+}
+
+// Encoded by Qt's writers as slicing tools and cameras save them.
+std::string encoded(const QImage& image, const char* format,
+                    QImageIOHandler::Transformations turned = QImageIOHandler::TransformationNone,
+                    std::size_t metadata_bytes = 0) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setTransformation(turned);
+    // Two comments before the frame header, as a camera's metadata comes first.
+    if (metadata_bytes > 0) {
+        writer.setText(QStringLiteral("Description"), QString(static_cast<qsizetype>(metadata_bytes / 2), u'x'));
+        writer.setText(QStringLiteral("Comment"), QString(static_cast<qsizetype>(metadata_bytes / 2), u'y'));
+    }
+    EXPECT_TRUE(writer.write(image)) << format;
+    return bytes.toStdString();
+}
+
+QImage slice(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(238, 200, 170));
+    return image;
+}
+
+// Only the header is needed; a JPEG turned by its orientation tag is as a
+// browser shows it.
+TEST_F(SystemPictureProbeTest, LocalPixelSizeIsReadFromTheHeader) {
+    const std::string jpeg = encoded(slice(750, 300), "jpeg");
+    const struct {
+        const char* name;
+        std::string content;
+        std::optional<PixelSize> want;
+    } cases[] = {
+        {"page_01.png", encoded(slice(750, 420), "png"), PixelSize{750, 420}},
+        {"page_02.jpg", jpeg, PixelSize{750, 300}},
+        {"page_03.bmp", encoded(slice(40, 30), "bmp"), PixelSize{40, 30}},
+        {"page_04.jpg", encoded(slice(750, 300), "jpeg", QImageIOHandler::TransformationRotate90), PixelSize{300, 750}},
+        {"page_05.jpg", encoded(slice(750, 300), "jpeg", QImageIOHandler::TransformationNone, 100'000),
+         PixelSize{750, 300}},
+        {"page_06.jpg", jpeg.substr(0, jpeg.size() / 2), PixelSize{750, 300}},
+        {"page_07.jpg", kErrorPage, std::nullopt},
+        {"page_08.jpg", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sizes_.local_pixel_size(local_file(c.name, c.content)), c.want);
+    }
+    EXPECT_EQ(sizes_.local_pixel_size(text_from_utf8("/nonexistent/kelvane/page_09.png")), std::nullopt);
+    if (QImageWriter::supportedImageFormats().contains("webp")) {
+        EXPECT_EQ(sizes_.local_pixel_size(local_file("page_10.webp", encoded(slice(790, 441), "webp"))),
+                  (PixelSize{790, 441}));
     }
 }
 

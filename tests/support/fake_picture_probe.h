@@ -56,7 +56,15 @@ public:
         return {.size = 0, .failure = DownloadFailure::http_status, .http_status = 404};
     }
 
+    std::optional<PixelSize> local_pixel_size(const Text& path) override {
+        const std::lock_guard lock(mutex_);
+        const auto it = pixel_sizes.find(path.bytes());
+        if (it == pixel_sizes.end()) return std::nullopt;
+        return it->second;
+    }
+
     std::map<std::string, std::int64_t> local;  // local path -> size; others are missing
+    std::map<std::string, PixelSize> pixel_sizes;  // local path -> its pixels; others read as no picture
     std::map<std::string, std::int64_t> links;  // link -> size; others fail to download
     std::map<std::string, LinkMeasure> failures;  // link -> how its download fails
     std::vector<Text> local_paths_asked;

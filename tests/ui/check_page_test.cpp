@@ -125,7 +125,8 @@ TEST_F(CheckPage, ClickAndF2OpenTheLastRunsPageBesideThePreview) {
     click("choosePictureButton");
     ASSERT_TRUE(replace_and_wait());
     const QString message = pane(1);
-    ASSERT_TRUE(message.startsWith(qs("替换完成并已复制，但有 1 张图片未匹配到链接"))) << message.toStdString();
+    ASSERT_TRUE(message.startsWith(qs("1 条链接下载失败（HTTP 404，已留在下框）；替换完成并已复制，但有 1 张图片未匹配到链接")))
+        << message.toStdString();
     EXPECT_TRUE(tool_tip().startsWith(message + u'\n' + qs(kHint) + u'\n')) << tool_tip().toStdString();
     EXPECT_EQ(message_pane()->cursor().shape(), Qt::PointingHandCursor);
 

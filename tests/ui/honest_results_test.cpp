@@ -38,7 +38,7 @@ struct FailureCase {
     std::vector<std::string> lines;                  // "s<size>-x" for the good server, "bad", "closed" or ""
     std::vector<std::string> want_srcs;              // the same names: a line's link, or a src kept
     std::vector<std::string> want_link_box;          // lines left in the box
-    const char* want_pane1;
+    std::string want_pane1;
     bool sequence = false;
 
     friend void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
@@ -104,7 +104,7 @@ TEST_P(HonestResultsThroughWindow, ClipboardBoxesAndPaneOneTellTheTruth) {
     EXPECT_EQ(link_box->toPlainText(), want_links);
     const auto* bar = window.findChild<StatusBar*>(qs("statusBar"));
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->pane(1)->text(), qs(c.want_pane1));
+    EXPECT_EQ(bar->pane(1)->text(), QString::fromStdString(c.want_pane1));
     // The tooltip names every src kept and every link left; its wording is free.
     const QString tip = bar->pane(1)->toolTip();
     for (std::size_t i = 0; i < c.srcs.size(); ++i) {
@@ -120,6 +120,10 @@ TEST_P(HonestResultsThroughWindow, ClipboardBoxesAndPaneOneTellTheTruth) {
 }
 
 const char* const kOneAndOne = "替换完成并已复制，但有 1 张图片未匹配到链接（已保留原地址），1 条链接未用上（已留在下框）...";
+// One download failed for `reason`: said first, and its picture is the one left.
+std::string one_failed(const std::string& reason) {
+    return "1 条链接下载失败（" + reason + "，已留在下框）；替换完成并已复制，但有 1 张图片未匹配到链接（已保留原地址）...";
+}
 const std::vector<std::pair<std::string, std::size_t>> kThreeFiles = {
     {"page_01.jpg", 1200}, {"page_02.jpg", 3400}, {"page_03.jpg", 5600}};
 const std::vector<std::string> kThreeSrcs = {"images/page_01.jpg", "images/page_02.jpg", "images/page_03.jpg"};
@@ -131,14 +135,14 @@ const std::vector<FailureCase> kFailureCases = {
          c.send("HTTP/1.0 404 Not Found\r\nContent-Length: 3400\r\n\r\n" + std::string(3400, 'x'));
      },
      .files = kThreeFiles, .srcs = kThreeSrcs, .lines = {"s5600-c", "bad", "s1200-a"},
-     .want_srcs = {"s1200-a", "images/page_02.jpg", "s5600-c"}, .want_link_box = {"bad"}, .want_pane1 = kOneAndOne},
+     .want_srcs = {"s1200-a", "images/page_02.jpg", "s5600-c"}, .want_link_box = {"bad"}, .want_pane1 = one_failed("HTTP 404")},
     {.name = "RefusedConnection",
      .files = kThreeFiles, .srcs = kThreeSrcs, .lines = {"s1200-a", "closed", "s5600-c"},
-     .want_srcs = {"s1200-a", "images/page_02.jpg", "s5600-c"}, .want_link_box = {"closed"}, .want_pane1 = kOneAndOne},
+     .want_srcs = {"s1200-a", "images/page_02.jpg", "s5600-c"}, .want_link_box = {"closed"}, .want_pane1 = one_failed("无法连接")},
     {.name = "SilentServer",
      .bad_server = [](RawConnection& c) { c.hold(); },
      .files = kThreeFiles, .srcs = kThreeSrcs, .lines = {"s1200-a", "bad", "s5600-c"},
-     .want_srcs = {"s1200-a", "images/page_02.jpg", "s5600-c"}, .want_link_box = {"bad"}, .want_pane1 = kOneAndOne},
+     .want_srcs = {"s1200-a", "images/page_02.jpg", "s5600-c"}, .want_link_box = {"bad"}, .want_pane1 = one_failed("连接超时")},
     // A length that pairs with a local picture is taken from the head alone
     // (the body is not needed); this one pairs with none, so the body is read
     // and found short.
@@ -148,11 +152,11 @@ const std::vector<FailureCase> kFailureCases = {
          c.abort_on_close();
      },
      .files = kThreeFiles, .srcs = kThreeSrcs, .lines = {"s1200-a", "bad", "s5600-c"},
-     .want_srcs = {"s1200-a", "images/page_02.jpg", "s5600-c"}, .want_link_box = {"bad"}, .want_pane1 = kOneAndOne},
+     .want_srcs = {"s1200-a", "images/page_02.jpg", "s5600-c"}, .want_link_box = {"bad"}, .want_pane1 = one_failed("下载不完整")},
     {.name = "EmptyBody",
      .bad_server = [](RawConnection& c) { c.send("HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n"); },
      .files = kThreeFiles, .srcs = kThreeSrcs, .lines = {"s1200-a", "bad", "s5600-c"},
-     .want_srcs = {"s1200-a", "images/page_02.jpg", "s5600-c"}, .want_link_box = {"bad"}, .want_pane1 = kOneAndOne},
+     .want_srcs = {"s1200-a", "images/page_02.jpg", "s5600-c"}, .want_link_box = {"bad"}, .want_pane1 = one_failed("内容为空")},
     {.name = "MissingLocalFile",
      .files = {{"page_01.jpg", 1200}, {"page_03.jpg", 5600}}, .srcs = kThreeSrcs,
      .lines = {"s1200-a", "s3400-b", "s5600-c"},

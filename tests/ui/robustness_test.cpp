@@ -290,7 +290,7 @@ TEST(DeletedPicture, DeletedPicturesAndAFailedDownloadStayUnpaired) {
 
     const QString expected = QString::fromStdString("<img src=\"images/page_01.jpg\"><img src=\"" + uploaded +
                                                     "\"><img src=\"images/page_03.jpg\">");
-    EXPECT_EQ(controls.pane(1), qs("替换完成并已复制，但有 2 张图片未匹配到链接（已保留原地址），1 条链接未用上（已留在下框）..."));
+    EXPECT_EQ(controls.pane(1), qs("1 条链接下载失败（无法连接，已留在下框）；替换完成并已复制，但有 2 张图片未匹配到链接（已保留原地址）..."));
     EXPECT_EQ(controls.shown("codeBox"), expected);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
     EXPECT_EQ(controls.shown("linkBox"), QString::fromStdString(unreachable));

@@ -197,7 +197,7 @@ TEST_F(SmartRunTest, ReRunWithTheMissingUploadNeedsNoNewPick) {
 
     EXPECT_EQ(shown("codeBox"), replaced_code(slow));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), with_crlf(replaced_code(slow)));
-    EXPECT_EQ(pane(1), qs("替换完成并已复制；另有 19 张已是网络图片（未改动）..."));
+    EXPECT_EQ(pane(1), qs("19 张已是网络图片（未改动）；其余替换完成并已复制..."));
     const std::vector<std::string> targets = slow.targets();
     ASSERT_GT(targets.size(), asked);
     for (std::size_t k = asked; k < targets.size(); ++k) EXPECT_EQ(targets[k], "/p5.jpg");
