@@ -16,22 +16,18 @@ bool same_picture(const PicturePrint& a, const PicturePrint& b) {
     return a.width == b.width && a.height == b.height && print_distance(a, b) <= kSamePicture;
 }
 
-}  // namespace
+std::optional<Candidate> candidate(const std::vector<std::optional<PicturePrint>>& pictures,
+                                   const std::vector<std::optional<PicturePrint>>& links, std::size_t i,
+                                   std::size_t j) {
+    if (!pictures[i] || !links[j] || !may_show(*pictures[i], *links[j])) return std::nullopt;
+    return Candidate{print_distance(*pictures[i], *links[j]), i, j};
+}
 
-ContentPairing pair_by_content(const std::vector<std::optional<PicturePrint>>& pictures,
-                               const std::vector<std::optional<PicturePrint>>& links) {
-    std::vector<Candidate> candidates;
+ContentPairing pair_candidates(const std::vector<std::optional<PicturePrint>>& pictures,
+                               const std::vector<std::optional<PicturePrint>>& links,
+                               std::vector<Candidate> candidates) {
     std::vector<std::vector<std::size_t>> of_picture(pictures.size());
     std::vector<std::vector<std::size_t>> of_link(links.size());
-    for (std::size_t i = 0; i < pictures.size(); ++i) {
-        if (!pictures[i]) continue;
-        for (std::size_t j = 0; j < links.size(); ++j) {
-            if (!links[j]) continue;
-            if (!sizes_can_match(pictures[i]->width, pictures[i]->height, links[j]->width, links[j]->height)) continue;
-            const double distance = print_distance(*pictures[i], *links[j]);
-            if (distance < kContentThreshold) candidates.push_back({distance, i, j});
-        }
-    }
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         return std::tie(a.distance, a.picture, a.link) < std::tie(b.distance, b.picture, b.link);
     });
@@ -87,6 +83,33 @@ ContentPairing pair_by_content(const std::vector<std::optional<PicturePrint>>& p
         if (uncertain_link[j]) result.uncertain_links.push_back(j);
     }
     return result;
+}
+
+}  // namespace
+
+bool may_show(const PicturePrint& picture, const PicturePrint& link) {
+    return sizes_can_match(picture.width, picture.height, link.width, link.height) &&
+           print_distance(picture, link) < kContentThreshold;
+}
+
+ContentPairing pair_by_content(const std::vector<std::optional<PicturePrint>>& pictures,
+                               const std::vector<std::optional<PicturePrint>>& links) {
+    std::vector<Candidate> candidates;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        for (std::size_t j = 0; j < links.size(); ++j) {
+            if (const auto c = candidate(pictures, links, i, j)) candidates.push_back(*c);
+        }
+    }
+    return pair_candidates(pictures, links, std::move(candidates));
+}
+
+ContentPairing pair_by_content(const std::vector<std::optional<PicturePrint>>& pictures,
+                               const std::vector<std::optional<PicturePrint>>& links, const ProposedPairs& proposed) {
+    std::vector<Candidate> candidates;
+    for (const auto& [i, j] : proposed) {
+        if (const auto c = candidate(pictures, links, i, j)) candidates.push_back(*c);
+    }
+    return pair_candidates(pictures, links, std::move(candidates));
 }
 
 }  // namespace kelvane

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/picture_print.h"
@@ -39,13 +40,23 @@ struct ContentPairing {
     std::vector<std::size_t> uncertain_links;
 };
 
+// True when a download printed as `link` may show the picture printed as
+// `picture`: their pixel sizes can match and their prints lie closer than
+// kContentThreshold.
+bool may_show(const PicturePrint& picture, const PicturePrint& link);
+
 // Pairs pictures and links by their prints (none: does not decode, never
-// pairs). A candidate pair has sizes that can match and a distance below
-// kContentThreshold; the closest candidates pair first, each only when no
-// other free candidate of its picture or link comes within kContentMargin
-// of it, unless that one is the same picture. What pairs is out of the way
-// of farther candidates; free candidates left at the end are uncertain.
+// pairs). A candidate pair is one that may_show; the closest candidates pair
+// first, each only when no other free candidate of its picture or link comes
+// within kContentMargin of it, unless that one is the same picture. What
+// pairs is out of the way of farther candidates; free candidates left at the
+// end are uncertain.
 ContentPairing pair_by_content(const std::vector<std::optional<PicturePrint>>& pictures,
                                const std::vector<std::optional<PicturePrint>>& links);
+
+// The same, weighing only the `proposed` pairs of a picture and a link.
+using ProposedPairs = std::vector<std::pair<std::size_t, std::size_t>>;  // picture, link
+ContentPairing pair_by_content(const std::vector<std::optional<PicturePrint>>& pictures,
+                               const std::vector<std::optional<PicturePrint>>& links, const ProposedPairs& proposed);
 
 }  // namespace kelvane

@@ -209,22 +209,7 @@ TEST(SizesCanMatch, SameOrUniformlySmaller) {
     EXPECT_FALSE(sizes_can_match(750, 400, 0, 0));
 }
 
-// Local files and downloads with prints, recording the local files decoded.
-class PrintingPictureProbe : public FakePictureProbe {
-public:
-    std::optional<PicturePrint> local_print(const Text& path) override {
-        const std::lock_guard lock(asked_mutex_);
-        local_prints_asked.push_back(path);
-        const auto it = local_prints.find(path.bytes());
-        if (it == local_prints.end()) return std::nullopt;
-        return it->second;
-    }
-    std::map<std::string, PicturePrint> local_prints;
-    std::vector<Text> local_prints_asked;
-
-private:
-    std::mutex asked_mutex_;
-};
+using PrintingPictureProbe = FakePictureProbe;
 
 const char* const kPicturePath = "D:\\work\\images\\page_01.jpg";
 
