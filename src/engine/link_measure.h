@@ -35,8 +35,11 @@ struct LinkMeasure {
     DownloadFailure failure = DownloadFailure::none;
     long http_status = 0;   // the last response's status, 0 when none came
     // What the download shows; only for a download that went fine and whose
-    // size pairs with no local picture, and only when it decodes.
+    // size does not name one local picture alone (SizeRule::settles), and
+    // only when it decodes.
     std::optional<PicturePrint> print = {};
+    // Its body was read whole to be printed and is no picture that decodes.
+    bool not_a_picture = false;
 
     bool ok() const { return failure == DownloadFailure::none; }
 };

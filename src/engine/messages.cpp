@@ -28,6 +28,9 @@ Text picture_reason(PictureUnpaired reason) {
         case PictureUnpaired::empty_line: return utf8("对应的链接为空行");
         case PictureUnpaired::similar_pictures: return utf8("有多张相似的图片，无法确定");
         case PictureUnpaired::link_download_failed: return utf8("链接下载失败");
+        case PictureUnpaired::same_size_undecided: return utf8("有大小相同的其它图片或链接，按内容也无法确定");
+        case PictureUnpaired::same_size_unreadable: return utf8("有大小相同的其它图片或链接，本地图片无法识别，无法按内容确定");
+        case PictureUnpaired::size_links_show_others: return utf8("大小相同的链接是其它图片，也没有内容相同的链接");
         case PictureUnpaired::none: break;
     }
     return Text();
@@ -41,6 +44,9 @@ Text link_reason(const LinkAccount& link) {
         case LinkUnused::size_taken: return utf8("同样大小的图片已被其它链接使用");
         case LinkUnused::no_picture: return utf8("没有对应的图片");
         case LinkUnused::similar_pictures: return utf8("有多张相似的图片，无法确定");
+        case LinkUnused::same_size_undecided: return utf8("有大小相同的多张图片或其它链接，按内容也无法确定");
+        case LinkUnused::same_size_not_a_picture: return utf8("有大小相同的多张图片或其它链接，下载的内容不是可识别的图片，无法按内容确定");
+        case LinkUnused::shows_no_picture_of_size: return utf8("大小相同的图片内容不同，也没有内容相同的图片");
         case LinkUnused::already_in_code: return utf8("代码中已有此链接");
         case LinkUnused::none: break;
     }
@@ -266,6 +272,10 @@ Text message_reading_local_pictures(std::int64_t number, std::int64_t total) {
 
 Text message_downloading_pictures(std::int64_t done, std::int64_t total) {
     return concat_text({utf8("正在下载图片 "), to_text(done), "/", to_text(total), "..."});
+}
+
+Text message_downloading_to_compare(std::int64_t done, std::int64_t total) {
+    return concat_text({utf8("正在下载大小相同的图片以比较内容 "), to_text(done), "/", to_text(total), "..."});
 }
 
 Text unpaired_reason(PictureUnpaired reason) { return picture_reason(reason); }

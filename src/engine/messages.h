@@ -49,6 +49,9 @@ Text message_run_failed(const Text& what);
 Text message_reading_local_pictures(std::int64_t number, std::int64_t total);
 // Smart mode has measured `done` of `total` links.
 Text message_downloading_pictures(std::int64_t done, std::int64_t total);
+// Smart mode has downloaded again `done` of `total` links whose size equals
+// another's, to compare what they show.
+Text message_downloading_to_compare(std::int64_t done, std::int64_t total);
 
 // One line per picture that kept its src, per link that took no picture and
 // per reference sequence mode left, with the reason; pictures used several

@@ -32,6 +32,11 @@ enum class PictureUnpaired {
     empty_line,       // sequence mode: its line is empty
     similar_pictures, // smart mode: several pictures look like one download
     link_download_failed,  // smart mode: no download matched it, and some downloads failed
+    // Smart mode: another picture or download has a size that pairs with its
+    // own, and what they show could not tell which is whose.
+    same_size_undecided,
+    same_size_unreadable,    // the same, as its own file does not decode
+    size_links_show_others,  // the downloads of its size show other pictures
 };
 
 // Why a line of the list took no picture.
@@ -42,6 +47,11 @@ enum class LinkUnused {
     size_taken,        // the pictures of its size have their links already
     no_picture,        // sequence mode: more lines than pictures
     similar_pictures,  // several pictures look like it
+    // Smart mode: its size pairs with another picture or download too, and
+    // what they show could not tell which is whose.
+    same_size_undecided,
+    same_size_not_a_picture,  // the same, as its download does not decode
+    shows_no_picture_of_size, // the pictures of its size show something else
     already_in_code,   // the code holds it already (a re-run): set aside before any pairing
 };
 

@@ -11,8 +11,10 @@
 //                               (PictureProbe, outside the engine); the lines
 //                               the code holds already are set aside first
 //                               (links_in_code.h), never measured nor paired
-//     3. pair_by_size           SizeRule: the same size, or 942 bytes smaller
-//     4. pair_left_by_content   what is left, by a print of each picture
+//     3. pair_by_size           SizeRule: the same size, or 942 bytes smaller,
+//                               where that names one picture and one line
+//     4. pair_left_by_content   what the sizes leave: equal sizes decided by
+//                               what the pictures show, the rest by content
 //        witness_code_sizes     the pictures the code's width and height do not
 //                               fit (size_witness.h)
 //     5. finish_smart_result    code, link box, clipboard, message, details
@@ -81,17 +83,29 @@ struct SmartPairing {
     std::vector<LinkAccount> links;        // one per line, in line order
 };
 
-// Step 3: each line in turn takes the first picture still without a link
-// whose file has the line's download size, else one 942 bytes larger.
-// Failed downloads and missing files pair with nothing. `measures` holds one
-// measure per line.
+// Step 3: a line whose download size pairs with one picture (its size, or
+// 942 bytes larger) pairs with it, when no other line's size pairs with that
+// picture. Where sizes tie several pictures or lines together (equal sizes,
+// or an exact size for one picture and 942 bytes less for another), none of
+// them pairs here: each is left same_size_undecided, for what they show to
+// decide. Failed downloads and missing files pair with nothing. `measures`
+// holds one measure per line.
 SmartPairing pair_by_size(const LocalPictures& local, const TextArray& lines, const std::vector<LinkMeasure>& measures);
 
-// Step 4: the pictures still without a link and the lines whose size
-// matched no picture but whose download has a print are paired by content
-// (content_pairing.h). Local files are decoded, a few at a time, only when
-// such a line exists; a picture decoded that still takes nothing says that
-// both its size and its content were tried. Nothing when cancelled.
+// The download size of each line, 0 where its download failed.
+std::vector<std::int64_t> download_sizes(const std::vector<LinkAccount>& links);
+
+// Step 4: first what sizes left undecided: the lines among them whose body
+// was not read are downloaded again, whole, and printed; their pictures are
+// decoded; among the pairs their sizes allow, what they show decides
+// (content_pairing.h), pictures that show the same thing taking either
+// line. What cannot be compared (a file or a body that does not decode)
+// pairs only with the one picture or line its size leaves it, else stays
+// apart with its reason. Then the pictures still without a link and the
+// lines whose size matched no picture but whose download has a print are
+// paired by content alone. Local files are decoded, a few at a time, only
+// when needed; a picture decoded that still takes nothing says that both its
+// size and its content were tried. Nothing when cancelled.
 std::optional<SmartPairing> pair_left_by_content(const LocalPictures& local, SmartPairing pairing,
                                                  PictureProbe& probe, const RunHooks& hooks = {});
 

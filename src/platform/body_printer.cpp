@@ -34,7 +34,7 @@ void BodyPrinter::drop() {
 
 void BodyPrinter::announced(std::int64_t length) {
     if (!keeping_ || length <= 0) return;
-    if (pairs_by_size_.pairs(length) ||
+    if (pairs_by_size_.settles(length) ||
         !hold(static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(length), kMaxBody + 1)))) {
         drop();
     }
@@ -53,7 +53,7 @@ void BodyPrinter::take(std::string_view piece) {
 }
 
 std::optional<HeldBody> BodyPrinter::take_body(const LinkMeasure& measure) {
-    const bool wanted = keeping_ && measure.ok() && !pairs_by_size_.pairs(measure.size) &&
+    const bool wanted = keeping_ && measure.ok() && !pairs_by_size_.settles(measure.size) &&
                         static_cast<std::int64_t>(body_.size()) == measure.size;
     if (!wanted) {
         drop();
@@ -100,18 +100,20 @@ void PrintDecoders::decode(std::size_t link, HeldBody body) {
 }
 
 void PrintDecoders::run(Job& job) {
+    if (cancelled()) return;
     std::optional<PicturePrint> print;
     std::exception_ptr failure;
-    if (!cancelled()) {
-        try {
-            print = print_of_bytes(job.body.bytes());
-        } catch (...) {
-            failure = std::current_exception();
-        }
+    try {
+        print = print_of_bytes(job.body.bytes());
+    } catch (...) {
+        failure = std::current_exception();
     }
     const std::lock_guard lock(mutex_);
-    if (failure && !failure_) failure_ = failure;
-    if (print) prints_.emplace_back(job.link, std::move(*print));
+    if (failure) {
+        if (!failure_) failure_ = failure;
+        return;
+    }
+    prints_.emplace_back(job.link, std::move(print));
 }
 
 void PrintDecoders::work() {
@@ -132,7 +134,7 @@ void PrintDecoders::work() {
     }
 }
 
-std::vector<std::pair<std::size_t, PicturePrint>> PrintDecoders::finish() {
+std::vector<std::pair<std::size_t, std::optional<PicturePrint>>> PrintDecoders::finish() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] { return jobs_.empty() && busy_ == 0; });
     if (failure_) std::rethrow_exception(failure_);

@@ -1,7 +1,9 @@
 #pragma once
 // Takes the body of one download as it streams in and, once the download has
 // ended, hands it over for its picture print, only when the download's size
-// pairs with no local picture: a body whose size pairs is dropped undecoded.
+// does not name one local picture alone (SizeRule::settles): it pairs with
+// none, to be paired by content, or with several, for content to decide. A
+// body whose size settles is dropped undecoded.
 // One per download, used by the thread that runs it; the bodies are decoded
 // on PrintDecoders' threads.
 
@@ -91,7 +93,7 @@ public:
     BodyPrinter& operator=(const BodyPrinter&) = delete;
 
     // The body length the response announces, -1 when it announces none;
-    // told before the first piece. A length that pairs by size, or is too
+    // told before the first piece. A length that settles by size, or is too
     // large to decode, means the body is not kept.
     void announced(std::int64_t length);
 
@@ -99,8 +101,8 @@ public:
     void take(std::string_view piece);
 
     // The download has ended as `measure` says: its body, to be decoded for
-    // the print, when it went fine and its size pairs with no local picture;
-    // else nothing, and the body is released.
+    // the print, when it went fine and its size does not settle; else
+    // nothing, and the body is released.
     std::optional<HeldBody> take_body(const LinkMeasure& measure);
 
     // The bytes the body's buffer takes now; never more than taken from the budget.
@@ -133,9 +135,9 @@ public:
     // can be started.
     void decode(std::size_t link, HeldBody body);
 
-    // Waits for every body given; the prints of those that decoded, by link.
-    // Throws what a decode threw.
-    std::vector<std::pair<std::size_t, PicturePrint>> finish();
+    // Waits for every body given; the print of each decoded before a cancel,
+    // by link, none for a body that is no picture. Throws what a decode threw.
+    std::vector<std::pair<std::size_t, std::optional<PicturePrint>>> finish();
 
 private:
     struct Job {
@@ -156,7 +158,7 @@ private:
     std::vector<std::thread> threads_;
     bool no_threads_ = false;
     std::exception_ptr failure_;
-    std::vector<std::pair<std::size_t, PicturePrint>> prints_;
+    std::vector<std::pair<std::size_t, std::optional<PicturePrint>>> prints_;
 };
 
 }  // namespace kelvane

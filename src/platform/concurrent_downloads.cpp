@@ -153,7 +153,10 @@ public:
         for (std::size_t i = 0; i < links_.size(); ++i) {
             if (!ended_flags_.empty() && !ended_flags_[i]) end(i, {.failure = DownloadFailure::other});
         }
-        for (auto& [link, print] : decoders_.finish()) measures_[link].print = std::move(print);
+        for (auto& [link, print] : decoders_.finish()) {
+            measures_[link].not_a_picture = !print;
+            measures_[link].print = std::move(print);
+        }
         if (cancelled()) return std::nullopt;
         return measures_;
     }

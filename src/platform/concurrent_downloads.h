@@ -82,9 +82,10 @@ inline constexpr std::size_t kMaxConnections = 48;
 // is then the announced length. Responses that redirect never stop it.
 //
 // With `print_unless`, each link whose body is read and whose size that rule
-// pairs with no local picture also gets its picture print, decoded on
-// threads of their own while the downloads go on; a body whose announced
-// length pairs, or is too large, is never held. Throws what a decode threw.
+// does not settle (it names no local picture, or several) also gets its
+// picture print, decoded on threads of their own while the downloads go on,
+// or is marked not_a_picture when it does not decode; a body whose announced
+// length settles, or is too large, is never held. Throws what a decode threw.
 std::optional<std::vector<LinkMeasure>> measure_links_concurrently(const TextArray& links, const HttpOptions& options,
                                                                    std::size_t connections_per_host,
                                                                    const LengthSuffices& length_suffices = {},

@@ -15,10 +15,10 @@ std::optional<std::vector<LinkMeasure>> SystemPictureProbe::measure_links(const 
                                                                          const std::atomic<bool>& cancel) {
     HttpOptions options = http_options_;
     options.cancel = &cancel;
-    // An announced length that pairs is the download's size; any other body
-    // is read, since its bytes may be needed for more than their count.
+    // An announced length that names one picture is the download's size; any
+    // other body is read, since what it shows may decide its picture.
     const LengthSuffices pairs_by_length = [&pairs_by_size](std::int64_t announced) {
-        return pairs_by_size.pairs(announced);
+        return pairs_by_size.settles(announced);
     };
     return measure_links_concurrently(links, options, max_transfers_,
                                       pairs_by_size.empty() ? LengthSuffices() : pairs_by_length, progress,

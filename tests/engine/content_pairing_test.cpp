@@ -34,6 +34,7 @@ PicturePrint print(int width, int height, unsigned seed) {
     PicturePrint p{.width = width, .height = height};
     std::mt19937 random(seed);
     for (auto& cell : p.cells) cell = static_cast<std::uint8_t>(40 + random() % 176);
+    for (auto& cell : p.fine) cell = static_cast<std::uint8_t>(40 + random() % 176);
     return p;
 }
 
@@ -53,8 +54,37 @@ PicturePrint changed(PicturePrint p, double distance, int width = 0, int height 
 PicturePrint flat(int width, int height, std::uint8_t value) {
     PicturePrint p{.width = width, .height = height};
     p.cells.fill(value);
+    p.fine.fill(value);
     return p;
 }
+
+// `p` with other text in one band of its fine cells: the same colours at
+// the coarse grain, cells `contrast` lighter or darker where the text differs.
+PicturePrint with_text(PicturePrint p, double contrast) {
+    for (std::size_t row = 10; row < 18; ++row) {
+        for (std::size_t column = 50; column < 78; ++column) {
+            std::uint8_t& cell = p.fine[row * PicturePrint::kFineColumns + column];
+            const int shifted = (row + column) % 2 == 0 ? cell + static_cast<int>(contrast) : cell - static_cast<int>(contrast);
+            cell = static_cast<std::uint8_t>(std::clamp(shifted, 0, 255));
+        }
+    }
+    return p;
+}
+
+// `p` recompressed: every coarse value `distance` off on average, and a
+// third of the fine cells one step lighter.
+PicturePrint titled(const PicturePrint& p, double distance) {
+    PicturePrint upload = changed(p, distance);
+    for (std::size_t i = 0; i < upload.fine.size(); i += 3) {
+        upload.fine[i] = static_cast<std::uint8_t>(std::min(upload.fine[i] + 1, 255));
+    }
+    return upload;
+}
+
+const PicturePrint kTitleA = print(750, 200, 7);
+const PicturePrint kTitleB = with_text(kTitleA, 60);
+const PicturePrint kNear138 = print(750, 138, 8);
+const PicturePrint kNear137 = changed(kNear138, 0.3, 750, 137);
 
 using Prints = std::vector<std::optional<PicturePrint>>;
 using Pairs = std::vector<std::pair<std::size_t, std::size_t>>;  // picture, link
@@ -94,7 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
         ContentCase{"scaled_down_height_within_one_pixel", {kA}, {changed(kA, 1.5, 375, 201)}, {{0, 0}}},
         ContentCase{"scaled_down_off_by_two_pixels", {kA}, {changed(kA, 0, 375, 202)}, {}},
         ContentCase{"other_aspect_ratio", {kA}, {changed(kA, 0, 750, 300)}, {}},
-        ContentCase{"larger_than_the_picture", {changed(kA, 0, 375, 200)}, {kA}, {}},
+        // 750 px slices uploaded at 790 px, the other common detail width.
+        ContentCase{"scaled_up_uniformly", {kA}, {changed(kA, 1.5, 790, 421)}, {{0, 0}}},
+        ContentCase{"scaled_up_off_by_two_pixels", {kA}, {changed(kA, 0, 790, 423)}, {}},
         ContentCase{"just_below_the_threshold", {kA}, {changed(kA, kContentThreshold - 0.1)}, {{0, 0}}},
         ContentCase{"at_the_threshold", {kA}, {changed(kA, kContentThreshold)}, {}},
         ContentCase{"distinct_pictures", {kA}, {kB}, {}},
@@ -122,6 +154,19 @@ INSTANTIATE_TEST_SUITE_P(
                     {flat(750, 40, 255), kA, flat(750, 40, 255)},
                     {flat(750, 40, 254), flat(750, 40, 254)},
                     {{0, 0}, {2, 1}}},
+        // Slices of 750 x 138 and 750 x 137 px that look alike, each uploaded
+        // at its own pixel size: the exact pixel size decides.
+        ContentCase{"exact_pixel_size_beats_a_near_one",
+                    {kNear138, kNear137},
+                    {changed(kNear137, 1.0), changed(kNear138, 1.0)},
+                    {{0, 1}, {1, 0}}},
+        // Alike at the coarse grain, told apart at the fine one (other text).
+        ContentCase{"slices_of_one_template", {kTitleA, kTitleB}, {titled(kTitleB, 0.8), titled(kTitleA, 0.8)},
+                    {{0, 1}, {1, 0}}},
+        ContentCase{"a_slice_of_one_template_alone", {kTitleB}, {titled(kTitleA, 0.8)}, {}},
+        // The upload lies halfway between two slices at the fine grain.
+        ContentCase{"fine_grain_too_close_to_tell", {kTitleA, with_text(kTitleA, 6)},
+                    {changed(with_text(kTitleA, 3), 0.8)}, {}, {0, 1}, {0}},
         // The second picture is near the first link, but pairs with its own closer link first.
         ContentCase{"a_paired_rival_no_longer_counts",
                     {kA, changed(kA, 2.6)},
@@ -199,32 +244,19 @@ TEST(SizeRule, SameSizeOr942BytesSmaller) {
     EXPECT_TRUE(SizeRule({0}).empty());
 }
 
-TEST(SizesCanMatch, SameOrUniformlySmaller) {
+TEST(SizesCanMatch, SameOrUniformlyScaled) {
     EXPECT_TRUE(sizes_can_match(750, 400, 750, 400));
     EXPECT_TRUE(sizes_can_match(750, 400, 640, 341));  // 341.33
     EXPECT_TRUE(sizes_can_match(750, 400, 640, 342));
     EXPECT_FALSE(sizes_can_match(750, 400, 640, 343));
     EXPECT_TRUE(sizes_can_match(1920, 3, 750, 1));
-    EXPECT_FALSE(sizes_can_match(750, 400, 751, 401));
+    EXPECT_TRUE(sizes_can_match(750, 400, 790, 421));  // 421.33
+    EXPECT_TRUE(sizes_can_match(750, 400, 751, 401));
+    EXPECT_FALSE(sizes_can_match(750, 400, 790, 423));
     EXPECT_FALSE(sizes_can_match(750, 400, 0, 0));
 }
 
-// Local files and downloads with prints, recording the local files decoded.
-class PrintingPictureProbe : public FakePictureProbe {
-public:
-    std::optional<PicturePrint> local_print(const Text& path) override {
-        const std::lock_guard lock(asked_mutex_);
-        local_prints_asked.push_back(path);
-        const auto it = local_prints.find(path.bytes());
-        if (it == local_prints.end()) return std::nullopt;
-        return it->second;
-    }
-    std::map<std::string, PicturePrint> local_prints;
-    std::vector<Text> local_prints_asked;
-
-private:
-    std::mutex asked_mutex_;
-};
+using PrintingPictureProbe = FakePictureProbe;
 
 const char* const kPicturePath = "D:\\work\\images\\page_01.jpg";
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct HonestCase {
     std::map<std::string, std::int64_t> local;  // local file sizes
     std::map<std::string, std::int64_t> links;  // download sizes; others fail with HTTP 404
     std::map<std::string, LinkMeasure> failures = {};
+    std::map<std::string, PicturePrint> local_prints = {};                 // what files show
+    std::map<std::string, std::optional<PicturePrint>> link_prints = {};  // what downloads show
     std::vector<std::string> want_srcs;         // the tags afterwards
     std::string want_link_box;
     std::map<std::string, PictureUnpaired> want_unpaired = {};  // src -> why
@@ -55,6 +58,8 @@ TEST_P(HonestResultTest, SaysWhatPairedAndWhatDidNot) {
     sizes.local = c.local;
     sizes.links = c.links;
     sizes.failures = c.failures;
+    sizes.local_prints = c.local_prints;
+    sizes.link_prints = c.link_prints;
 
     const ReplaceResult result = run_replace(
         {.code = Text(code), .links = Text(lines), .picture_path = Text(kPicked), .mode = Mode::smart}, sizes);
@@ -93,6 +98,11 @@ TEST_P(HonestResultTest, SaysWhatPairedAndWhatDidNot) {
         EXPECT_EQ(details, "");
     }
 }
+
+// Colour bars of one pixel size.
+const PicturePrint kRed = testing::colour_print(750, 30, 220, 30, 30);
+const PicturePrint kBlue = testing::colour_print(750, 30, 30, 30, 220);
+const PicturePrint kSpacer = testing::colour_print(1, 1, 255, 255, 255);
 
 const std::map<std::string, std::int64_t> kThree = {{local(1), 1200}, {local(2), 3400}, {local(3), 5600}};
 const std::map<std::string, std::int64_t> kThreeUp = {{up(1), 1200}, {up(2), 3400}, {up(3), 5600}};
@@ -141,11 +151,14 @@ const std::vector<HonestCase> kCases = {
      .want_unpaired = {{page(2), PictureUnpaired::local_missing}},
      .want_unused = {{up(9), LinkUnused::download_failed}},
      .want_message = "1 条链接下载失败（HTTP 404，已留在下框）；替换完成并已复制，但有 1 张图片未匹配到链接（已保留原地址）..."},
+    // The third link shows the second bar again: a second upload of it.
     {.name = "DuplicateSizesWithOneLinkTooMany",
      .srcs = {page(1), page(2)},
      .lines = {up(1), up(2), up(3)},
      .local = {{local(1), 2000}, {local(2), 2000}},
      .links = {{up(1), 2000}, {up(2), 2000}, {up(3), 2000}},
+     .local_prints = {{local(1), kRed}, {local(2), kBlue}},
+     .link_prints = {{up(1), kRed}, {up(2), kBlue}, {up(3), kBlue}},
      .want_srcs = {up(1), up(2)},
      .want_link_box = up(3),
      .want_unused = {{up(3), LinkUnused::size_taken}},
@@ -181,10 +194,27 @@ const std::vector<HonestCase> kCases = {
      .lines = {up(8), up(9)},
      .local = {{"/d/images/spacer.gif", 43}},
      .links = {{up(8), 43}, {up(9), 43}},
+     .local_prints = {{"/d/images/spacer.gif", kSpacer}},
+     .link_prints = {{up(8), kSpacer}, {up(9), kSpacer}},
      .want_srcs = {up(8), up(8)},
      .want_link_box = up(9),
      .want_unused = {{up(9), LinkUnused::size_taken}},
      .want_message = "替换完成并已复制，但有 1 条链接未用上（已留在下框）..."},
+    // Equal sizes that what they show cannot tell apart: nothing is paired
+    // by the order of the lines, and each says why.
+    {.name = "EqualSizesThatDoNotDecodeStayApart",
+     .srcs = {page(1), page(2), page(3)},
+     .lines = {up(2), up(1), up(3)},
+     .local = {{local(1), 2000}, {local(2), 2000}, {local(3), 3400}},
+     .links = {{up(1), 2000}, {up(2), 2000}, {up(3), 3400}},
+     .local_prints = {{local(2), kBlue}},
+     .link_prints = {{up(1), std::nullopt}, {up(2), std::nullopt}},
+     .want_srcs = {page(1), page(2), up(3)},
+     .want_link_box = up(2) + "\r\n" + up(1),
+     .want_unpaired = {{page(1), PictureUnpaired::same_size_unreadable},
+                       {page(2), PictureUnpaired::same_size_undecided}},
+     .want_unused = {{up(1), LinkUnused::same_size_not_a_picture}, {up(2), LinkUnused::same_size_not_a_picture}},
+     .want_message = "替换完成并已复制，但有 2 张图片未匹配到链接（已保留原地址），2 条链接未用上（已留在下框）..."},
 };
 
 INSTANTIATE_TEST_SUITE_P(SmartMode, HonestResultTest, ::testing::ValuesIn(kCases),

@@ -134,12 +134,6 @@ const std::vector<SmartCase> kSmartCases = {
      .local_sizes = kThreeLocalSizes,
      .link_sizes = kThreeLinkSizes,
      .want_code = "<img src=\"http://h/a.jpg\"><img src=\"http://h/b.jpg\">"},
-    {.name = "EqualSizesTakeLinksInCodeOrder",
-     .code = rows({"images/page_01.jpg", "images/page_02.jpg"}),
-     .links = lines({kLinkB, kLinkA}),
-     .local_sizes = {{"D:\\work\\images\\page_01.jpg", 2000}, {"D:\\work\\images\\page_02.jpg", 2000}},
-     .link_sizes = {{kLinkA, 2000}, {kLinkB, 2000}},
-     .want_code = rows({kLinkB, kLinkA})},
     // zoquat1200 must not take the front of zoquat12000.
     {.name = "MarkerThatBeginsALongerMarkerIsNotTaken",
      .code = rows({"images/page_01.jpg", "images/page_02.jpg"}),

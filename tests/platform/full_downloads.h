@@ -24,6 +24,7 @@ public:
                                                           const std::atomic<bool>& cancel) override {
         return measured_.measure_links(links, {}, progress, cancel);
     }
+    std::optional<PicturePrint> local_print(const Text& path) override { return measured_.local_print(path); }
 
 private:
     PictureProbe& measured_;

@@ -1,13 +1,17 @@
 // Smart mode with real files and real downloads: a download whose announced
-// length can pair with a local picture stops after its head, every other one
-// is read in full, and the run ends exactly as it does with every body read.
+// length names one local picture stops after its head, every other one is
+// read in full, and the run ends exactly as it does with every body read.
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +22,7 @@
 #include "platform/http_test_support.h"
 #include "platform/system_picture_probe.h"
 #include "platform/scratch_folder.h"
+#include "support/sliced_design.h"
 #include "text/encoding.h"
 
 namespace kelvane {
@@ -40,13 +45,22 @@ struct Link {
     Seen seen;
 };
 
-TEST(SmartDownloadsTest, OnlyLengthsThatPairStopAfterTheHeadAndTheRunEndsAsWithFullDownloads) {
+TEST(SmartDownloadsTest, OnlyLengthsThatNameOnePictureStopAfterTheHeadAndTheRunEndsAsWithFullDownloads) {
     testing::bypass_proxy_for_loopback();
-    // Local pictures by number; page_05 is missing.
-    const std::map<int, std::size_t> local = {{1, 120'000}, {2, 50'942}, {3, 70'000}, {4, 80'000}, {6, 120'000}};
+    // Local pictures by number; page_05 is missing. Pictures 1 and 6 are two
+    // slices of one byte size: their links are read whole, for what they show.
+    const std::map<int, std::size_t> local = {{2, 50'942}, {3, 70'000}, {4, 80'000}};
+    const std::vector<QImage> slices = testing::design_slices(750, {400, 400}, 5);
+    const std::string first_jpeg = testing::encode(slices[0], "jpeg", 80);
+    const std::string sixth_jpeg = testing::encode(slices[1], "jpeg", 80);
+    const std::size_t equal = std::max(first_jpeg.size(), sixth_jpeg.size()) + 4;
+    const std::string first = testing::padded_jpeg(first_jpeg, equal);
+    const std::string sixth = testing::padded_jpeg(sixth_jpeg, equal);
+    ASSERT_EQ(first.size(), equal);
+    ASSERT_EQ(sixth.size(), equal);
     const std::map<std::string, Link> links = {
-        {"/same-size.jpg", {ok_head(120'000), sample_bytes(120'000), Seen::closed_before_body}},
-        {"/same-size-again.jpg", {ok_head(120'000), sample_bytes(120'000), Seen::closed_before_body}},
+        {"/same-size.jpg", {ok_head(equal), sixth, Seen::body_sent}},
+        {"/same-size-again.jpg", {ok_head(equal), first, Seen::body_sent}},
         {"/942-smaller.jpg", {ok_head(50'000), sample_bytes(50'000), Seen::closed_before_body}},
         {"/no-length.jpg", {"HTTP/1.0 200 OK\r\n\r\n", sample_bytes(70'000), Seen::body_sent}},
         // An error page as long as a local picture pairs with nothing.
@@ -60,6 +74,7 @@ TEST(SmartDownloadsTest, OnlyLengthsThatPairStopAfterTheHeadAndTheRunEndsAsWithF
     for (int n = 1; n <= 6; ++n) {
         const std::string name = "page_0" + std::to_string(n) + ".jpg";
         if (local.contains(n)) std::ofstream(folder.file(name), std::ios::binary) << sample_bytes(local.at(n));
+        if (n == 1 || n == 6) std::ofstream(folder.file(name), std::ios::binary) << (n == 1 ? first : sixth);
         code += "<tr><td><img src=\"images/" + name + "\" width=\"750\" alt=\"\"></td></tr>\r\n";
     }
     HeadFirstServer server(
@@ -96,10 +111,11 @@ TEST(SmartDownloadsTest, OnlyLengthsThatPairStopAfterTheHeadAndTheRunEndsAsWithF
     EXPECT_EQ(stopped.clipboard, full.clipboard);
     EXPECT_EQ(stopped.message, full.message);
     // Four pictures took their links, whichever way they were measured.
-    const std::string replaced = text_to_utf8(stopped.code);
-    for (const char* target : {"/same-size.jpg", "/same-size-again.jpg", "/942-smaller.jpg", "/no-length.jpg"}) {
-        EXPECT_NE(replaced.find(server.url(target)), std::string::npos) << target;
-    }
+    const auto link_of = [&](int n) { return stopped.pictures[static_cast<std::size_t>(n - 1)].link; };
+    EXPECT_EQ(link_of(1), std::optional<Text>(text_from_utf8(server.url("/same-size-again.jpg"))));
+    EXPECT_EQ(link_of(6), std::optional<Text>(text_from_utf8(server.url("/same-size.jpg"))));
+    EXPECT_EQ(link_of(2), std::optional<Text>(text_from_utf8(server.url("/942-smaller.jpg"))));
+    EXPECT_EQ(link_of(3), std::optional<Text>(text_from_utf8(server.url("/no-length.jpg"))));
 }
 
 }  // namespace

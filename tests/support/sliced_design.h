@@ -11,6 +11,9 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QFont>
+#include <QString>
+#include <QStringList>
 #include <QRadialGradient>
 
 #include <algorithm>
@@ -119,6 +122,62 @@ inline std::vector<QImage> design_slices(int width, const std::vector<int>& heig
     return slices;
 }
 
+// Slices of one template, as detail pages repeat it for each section: the
+// same background, header band, ornaments and layout in each, with its own
+// title (售后服务, 物流说明...) and, unless `same_body`, its own line of body
+// text. `width` x `height` each; the text is drawn with the system's fonts.
+inline std::vector<QImage> template_slices(int width, int height, const std::vector<QString>& titles,
+                                           std::uint32_t seed, bool same_body = false) {
+    std::mt19937 random(seed);
+    const auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    const QColor band(pick(20, 200), pick(20, 200), pick(20, 200));
+    const QColor paper(pick(235, 255), pick(235, 255), pick(230, 250));
+    const QColor ink(pick(30, 90), pick(30, 90), pick(30, 90));
+    const int band_height = height * pick(40, 55) / 100;
+    const QStringList bodies = {
+        QStringLiteral("七天无理由退换，质量问题包邮"), QStringLiteral("下单后四十八小时内发货"),
+        QStringLiteral("请对照尺码表选择合适尺码"),   QStringLiteral("面料成分及洗涤方式见吊牌"),
+        QStringLiteral("模特身高一米七，穿着 M 码"),   QStringLiteral("做工精细，走线平整"),
+        QStringLiteral("颜色以实物为准，略有色差"),   QStringLiteral("正品保证，假一赔十"),
+        QStringLiteral("请勿暴晒，低温熨烫"),         QStringLiteral("拍下备注颜色尺码"),
+    };
+    std::vector<QImage> slices;
+    for (std::size_t t = 0; t < titles.size(); ++t) {
+        QImage slice(width, height, QImage::Format_RGB32);
+        slice.fill(paper);
+        QPainter painter(&slice);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        QLinearGradient gradient(0, 0, width, band_height);
+        gradient.setColorAt(0, band);
+        gradient.setColorAt(1, band.lighter(130));
+        painter.fillRect(0, 0, width, band_height, gradient);
+        painter.setPen(QPen(QColor(255, 255, 255, 180), 2));
+        painter.drawLine(width / 10, band_height - 8, width * 9 / 10, band_height - 8);
+        painter.setBrush(band.darker(120));
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPoint(width / 8, band_height / 2), band_height / 4, band_height / 4);
+        painter.drawEllipse(QPoint(width * 7 / 8, band_height / 2), band_height / 4, band_height / 4);
+
+        QFont title_font;
+        title_font.setPixelSize(std::max(10, band_height * 45 / 100));
+        title_font.setBold(true);
+        painter.setFont(title_font);
+        painter.setPen(Qt::white);
+        painter.drawText(QRect(0, 0, width, band_height - 8), Qt::AlignCenter, titles[t]);
+
+        QFont body_font;
+        body_font.setPixelSize(std::max(8, (height - band_height) * 30 / 100));
+        painter.setFont(body_font);
+        painter.setPen(ink);
+        const QString body = bodies[static_cast<qsizetype>(same_body ? 0 : t % bodies.size())];
+        painter.drawText(QRect(width / 12, band_height, width * 5 / 6, height - band_height), Qt::AlignCenter, body);
+        painter.end();
+        slices.push_back(slice);
+    }
+    return slices;
+}
+
 // Encoded bytes of `image` in `format` ("jpeg", "png", "webp", "gif", "bmp");
 // quality -1 for the writer's default. `comment` goes into the file's metadata.
 inline std::string encode(const QImage& image, const char* format, int quality = -1, const QString& comment = {}) {
@@ -132,13 +191,27 @@ inline std::string encode(const QImage& image, const char* format, int quality =
     return bytes.toStdString();
 }
 
+// `jpeg` grown to exactly `size` bytes by a comment segment after its start
+// marker, as an editor's metadata grows a file; the pixels stay the same.
+// Needs `size` to be `jpeg` itself or at least 4 bytes more (at most 64 KB more).
+inline std::string padded_jpeg(const std::string& jpeg, std::size_t size) {
+    if (size == jpeg.size()) return jpeg;
+    if (size < jpeg.size() + 4 || size > jpeg.size() + 65'537 || jpeg.size() < 2) return {};
+    const std::size_t length = size - jpeg.size() - 2;  // the segment's length counts its own two bytes
+    std::string segment = "\xFF\xFE";
+    segment += static_cast<char>(length >> 8);
+    segment += static_cast<char>(length & 0xFF);
+    segment += std::string(length - 2, 'k');
+    return jpeg.substr(0, 2) + segment + jpeg.substr(2);
+}
+
 // How a picture space may change an upload.
 struct Reencoding {
     std::string name;
     const char* format;
     int quality;          // -1: the writer's default
     bool palette = false; // reduced to 8-bit colour first
-    double scale = 1.0;   // uniformly, < 1 shrinks
+    double scale = 1.0;   // uniformly: < 1 shrinks, > 1 enlarges
 };
 
 inline std::vector<Reencoding> reencodings() {
@@ -152,11 +225,22 @@ inline std::vector<Reencoding> reencodings() {
     };
 }
 
+// More of them, as detail pages' picture spaces serve uploads: lower quality,
+// scaled to other detail widths, up as well as down.
+inline std::vector<Reencoding> detail_width_reencodings() {
+    return {
+        {"jpeg q50", "jpeg", 50},
+        {"webp q75 scaled 700/750", "webp", 75, false, 700.0 / 750.0},
+        {"jpeg q85 scaled up 790/750", "jpeg", 85, false, 790.0 / 750.0},
+        {"png scaled up 800/750", "png", -1, false, 800.0 / 750.0},
+    };
+}
+
 // The upload as the picture space serves it: decoded from `original`,
 // changed as `how` says, encoded again without metadata.
 inline std::string reencode(const std::string& original, const Reencoding& how) {
     QImage image = QImage::fromData(QByteArray::fromRawData(original.data(), static_cast<qsizetype>(original.size())));
-    if (how.scale < 1.0) {
+    if (how.scale != 1.0) {
         image = image.scaled(static_cast<int>(image.width() * how.scale + 0.5),
                              static_cast<int>(image.height() * how.scale + 0.5), Qt::KeepAspectRatio,
                              Qt::SmoothTransformation);
