@@ -238,7 +238,6 @@ void check_sequence(const ReplaceRequest& request, const ReplaceResult& result) 
     FUZZ_CHECK(result.pictures_without_link() == without_link);
     FUZZ_CHECK(result.links_unused() == unused);
     FUZZ_CHECK(result.message == message_sequence_done(result, skipped));
-    FUZZ_CHECK(!result.picture_path_spent);
 
     std::vector<PictureRef> others;
     for (const PictureRef& ref : find_picture_refs(request.code)) {
@@ -337,7 +336,6 @@ void check_smart(const ReplaceRequest& request, const ReplaceResult& result) {
         FUZZ_CHECK(!result.clipboard && result.code == request.code);
     }
     FUZZ_CHECK(result.message == message_smart_done(result));
-    FUZZ_CHECK(!result.picture_path_spent);
     FUZZ_CHECK(result.references_left.empty());
 }
 

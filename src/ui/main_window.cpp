@@ -371,7 +371,6 @@ void MainWindow::show_result(const ReplaceResult& result) {
             copied_code_ = edit_box_text(*code_box_);
             copied_links_ = edit_box_text(*link_box_);
         }
-        if (result.picture_path_spent) picture_path_ = Text();
     } else if (result.outcome == ReplaceResult::Outcome::cancelled) {
         message = message_replace_cancelled();
     }
