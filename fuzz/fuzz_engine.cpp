@@ -213,9 +213,9 @@ std::string box_with_lines_without_link(std::string box, const Text& links) {
 
 // Sequence mode written plainly, on the cleaned links: one link per img src,
 // or one per distinct src when the list has exactly that many and some src
-// repeats. Empty lines and lines without a link after the last link are
-// dropped; the others are dropped too when the links without them are as
-// many as the tags or the distinct srcs, else each is a picture's line. The
+// repeats. Empty lines after the last line are dropped; the other empty
+// lines and the lines without a link are dropped too when the links without
+// them are as many as the tags or the distinct srcs, else each is a picture's line. The
 // link box keeps the links no picture took, then the lines without a link.
 // The other references stay as they are and are counted.
 void check_sequence(const ReplaceRequest& request, const ReplaceResult& result) {
@@ -241,7 +241,7 @@ void check_sequence(const ReplaceRequest& request, const ReplaceResult& result) 
         picture_of_tag.push_back(static_cast<std::size_t>(known - distinct.begin()));
         if (known == distinct.end()) distinct.push_back(tag.target);
     }
-    while (!lines.empty() && lines.back().empty()) {
+    while (!lines.empty() && lines.back().empty() && !named.back()) {
         lines.pop_back();
         named.pop_back();
     }

@@ -50,14 +50,14 @@ TextArray list_entries(const Text& links, std::vector<bool>& without_link) {
     return entries;
 }
 
-// Blank lines and lines without a link after the last link pair with nothing
-// and are dropped. Those before and between the links are separators, not
-// lines of their own, when the list without them has exactly one link per
+// Blank lines after the last line pair with nothing and are dropped. The
+// other blank lines and the lines without a link are separators, not lines
+// of their own, when the list without them has exactly one link per
 // picture: they are taken out of `lines` (and `without_link`) and the blank
 // ones counted. Otherwise every one keeps its place.
 std::size_t blank_lines_between_links(TextArray& lines, std::vector<bool>& without_link,
                                       const std::vector<PictureRef>& tags) {
-    while (!lines.empty() && lines.back().empty()) {
+    while (!lines.empty() && lines.back().empty() && !without_link.back()) {
         lines.pop_back();
         without_link.pop_back();
     }
