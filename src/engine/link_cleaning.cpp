@@ -489,8 +489,13 @@ TextArray clean_link_lines(const TextArray& lines) {
 }
 
 bool is_blank_list(const Text& list) {
-    const Chars chars = characters(visible(list.bytes()));
-    return std::all_of(chars.begin(), chars.end(), is_space);
+    const std::string_view bytes = list.bytes();
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::string_view c = bytes.substr(at, character_length(bytes.substr(at)));
+        if (!is_space(c) && !is_one_of(c, kInvisible)) return false;
+        at += c.size();
+    }
+    return true;
 }
 
 Text line_excerpt(const Text& written, std::size_t count) {
