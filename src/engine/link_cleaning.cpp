@@ -143,7 +143,7 @@ bool continues_url(std::string_view c) {
 bool link_begins_at(const Chars& chars, std::size_t at) {
     if (word_at(chars, at, "http://") || word_at(chars, at, "https://")) return true;
     return word_at(chars, at, "//") && (at == 0 || !continues_url(chars[at - 1])) && at + 2 < chars.size() &&
-           chars[at + 2].size() >= 1 && starts_host(chars[at + 2][0]);
+           starts_host(chars[at + 2][0]);
 }
 
 void trim(const Chars& chars, std::size_t& first, std::size_t& last) {
@@ -208,9 +208,9 @@ std::size_t before_title(const Chars& chars, std::size_t first, std::size_t last
     return last;
 }
 
-// The address of each Markdown form [text](address) or [text](address
-// "title") whose "[" is preceded by `bang` ("!" for images) or by anything
-// else (links); brackets inside the address are paired.
+// The address of each Markdown image ![text](address "title"), or with
+// `images` false of each Markdown link [text](address "title"), the title
+// optional; brackets inside the address are paired.
 void add_markdown(const Chars& chars, std::string_view line, bool images, std::vector<FormLink>& found) {
     for (std::size_t at = find_word(chars, 0, "["); at < chars.size(); at = find_word(chars, at, "[")) {
         const bool image = at > 0 && is(chars[at - 1], '!');
@@ -227,7 +227,8 @@ void add_markdown(const Chars& chars, std::string_view line, bool images, std::v
         }
         if (close >= chars.size()) return;
         const std::size_t form_at = image ? at - 1 : at;
-        found.push_back({offset_of(chars, form_at, line), cleaned(chars, text_end + 2, before_title(chars, text_end + 2, close))});
+        found.push_back(
+            {offset_of(chars, form_at, line), cleaned(chars, text_end + 2, before_title(chars, text_end + 2, close))});
         at = close + 1;
     }
 }
@@ -371,11 +372,15 @@ std::string written_link(const Chars& chars, std::size_t first, std::size_t last
     while (first < last && !link_begins_at(chars, first)) ++first;
     if (first == last) return {};
     for (std::size_t i = first; i < last; ++i) {
-        if (is(chars[i], '\t') || is(chars[i], '<')) last = i;
+        if (is(chars[i], '\t') || is(chars[i], '<')) {
+            last = i;
+            break;
+        }
     }
     while (last > first) {
         const std::string_view c = chars[last - 1];
-        if (!(is_space(c) || is_trailing_punctuation(c) || is_closing_quote(c) || closes_unopened_bracket(chars, first, last))) {
+        if (!(is_space(c) || is_trailing_punctuation(c) || is_closing_quote(c) ||
+              closes_unopened_bracket(chars, first, last))) {
             break;
         }
         --last;
@@ -465,8 +470,10 @@ std::vector<LinkLine> read_link_lines(const TextArray& lines) {
         std::size_t last = chars.size();
         trim(chars, first, last);
         std::string written;
-        if (!std::all_of(chars.begin() + static_cast<std::ptrdiff_t>(first), chars.begin() + static_cast<std::ptrdiff_t>(last), wraps_links)) {
-            for (std::size_t c = first; c < last; ++c) written += chars[c];
+        const auto begin = chars.begin() + static_cast<std::ptrdiff_t>(first);
+        const auto end = chars.begin() + static_cast<std::ptrdiff_t>(last);
+        if (!std::all_of(begin, end, wraps_links)) {
+            for (auto c = begin; c != end; ++c) written += *c;
         }
         read.push_back({.number = i + 1, .written = Text(std::move(written)), .links = links_of_line(Text(joined))});
         i += spanned;
