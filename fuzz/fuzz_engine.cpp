@@ -124,8 +124,9 @@ void check_progress(const std::vector<Text>& writes, std::int32_t pictures, cons
     FUZZ_CHECK(at == writes.size());
 }
 
-// The code with reference value i replaced by values[i] where set, built
-// piece by piece: everything outside the reference values stays byte for byte.
+// The code with reference value i replaced by values[i] where set (in CSS
+// as css_url_value writes it), built piece by piece: everything outside the
+// reference values stays byte for byte.
 std::string rebuilt(std::string_view code, const std::vector<PictureRef>& tags,
                     const std::vector<std::optional<Text>>& values) {
     std::string out;
@@ -134,7 +135,13 @@ std::string rebuilt(std::string_view code, const std::vector<PictureRef>& tags,
         FUZZ_CHECK(tags[i].begin >= copied && tags[i].end <= code.size() && tags[i].begin < tags[i].end);
         FUZZ_CHECK(code.substr(tags[i].begin, tags[i].end - tags[i].begin) == tags[i].value.bytes());
         out += code.substr(copied, tags[i].begin - copied);
-        out += values[i] ? values[i]->bytes() : tags[i].value.bytes();
+        if (!values[i]) {
+            out += tags[i].value.bytes();
+        } else if (tags[i].kind == PictureRefKind::css_url) {
+            out += css_url_value(*values[i], tags[i].css_quoted).bytes();
+        } else {
+            out += values[i]->bytes();
+        }
         copied = tags[i].end;
     }
     out += code.substr(copied);
@@ -188,17 +195,46 @@ bool stays_inside_an_attribute(const Text& link) {
     });
 }
 
+// The lines of the list that hold no link: named in front of the message,
+// and kept at the end of the link box after `box`.
+std::vector<LinkLine> lines_without_link(const Text& links) {
+    std::vector<LinkLine> lines = read_link_lines(links);
+    std::erase_if(lines, [](const LinkLine& line) { return !line.links.empty() || line.written.empty(); });
+    return lines;
+}
+
+std::string box_with_lines_without_link(std::string box, const Text& links) {
+    for (const LinkLine& line : lines_without_link(links)) {
+        if (!box.empty()) box += kLineBreak;
+        box += line.written.bytes();
+    }
+    return box;
+}
+
 // Sequence mode written plainly, on the cleaned links: one link per img src,
 // or one per distinct src when the list has exactly that many and some src
 // repeats. Beside local srcs, srcs that are links already are left and the
 // lines the code holds set aside; when every src is a link, all take lines.
-// Empty lines after the last link are dropped; the others are
-// dropped too when the links without them are as many as the tags or the
-// distinct srcs, else each is a picture's line. The link box keeps the
-// links no picture took. The other references stay as they are and are counted.
+// Empty lines after the last line are dropped; the other empty
+// lines and the lines without a link are dropped too when the links without
+// them are as many as the tags or the distinct srcs, else each is a picture's line. The
+// link box keeps the links no picture took, then the lines without a link.
+// The other references stay as they are and are counted.
 void check_sequence(const ReplaceRequest& request, const ReplaceResult& result) {
     std::vector<PictureRef> tags = find_img_srcs(request.code);
-    TextArray lines = clean_link_lines(split_text(request.links, Text(kLineBreak), std::nullopt));
+    TextArray lines;
+    std::vector<bool> named;  // a line without a link, not a blank one
+    for (const LinkLine& line : read_link_lines(request.links)) {
+        for (const Text& link : line.links) {
+            FUZZ_CHECK(is_link(link));
+            lines.push_back(link);
+            named.push_back(false);
+        }
+        if (line.links.empty()) {
+            lines.emplace_back();
+            named.push_back(!line.written.empty());
+        }
+    }
     for (const Text& line : lines) FUZZ_CHECK(stays_inside_an_attribute(line));
     const auto is_link = [](const PictureRef& tag) { return is_picture_link(tag.target.bytes()); };
     const auto src_links = static_cast<std::size_t>(std::count_if(tags.begin(), tags.end(), is_link));
@@ -207,11 +243,18 @@ void check_sequence(const ReplaceRequest& request, const ReplaceResult& result) 
         std::erase_if(tags, is_link);
         FUZZ_CHECK(result.links_in_code == src_links);
         const std::vector<PictureRef> all_refs = find_all_picture_refs(request.code);
-        std::erase_if(lines, [&](const Text& line) {
-            return std::any_of(all_refs.begin(), all_refs.end(), [&](const PictureRef& ref) {
-                return is_picture_link(ref.target.bytes()) && ascii_trimmed(ref.target.bytes()) == line.bytes();
+        TextArray kept;
+        std::vector<bool> kept_named;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const bool in_code = std::any_of(all_refs.begin(), all_refs.end(), [&](const PictureRef& ref) {
+                return is_picture_link(ref.target.bytes()) && ascii_trimmed(ref.target.bytes()) == lines[i].bytes();
             });
-        });
+            if (in_code && !lines[i].empty()) continue;
+            kept.push_back(lines[i]);
+            kept_named.push_back(named[i]);
+        }
+        lines = std::move(kept);
+        named = std::move(kept_named);
     }
     std::vector<Text> distinct;
     std::vector<std::size_t> picture_of_tag;
@@ -220,12 +263,16 @@ void check_sequence(const ReplaceRequest& request, const ReplaceResult& result) 
         picture_of_tag.push_back(static_cast<std::size_t>(known - distinct.begin()));
         if (known == distinct.end()) distinct.push_back(tag.target);
     }
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    const auto blank = static_cast<std::size_t>(std::count(lines.begin(), lines.end(), Text()));
+    while (!lines.empty() && lines.back().empty() && !named.back()) {
+        lines.pop_back();
+        named.pop_back();
+    }
+    const auto gaps = static_cast<std::size_t>(std::count(lines.begin(), lines.end(), Text()));
     std::size_t skipped = 0;
-    if (blank > 0 && (lines.size() - blank == tags.size() || lines.size() - blank == distinct.size())) {
+    if (gaps > 0 && (lines.size() - gaps == tags.size() || lines.size() - gaps == distinct.size())) {
         lines.erase(std::remove(lines.begin(), lines.end(), Text()), lines.end());
-        skipped = blank;
+        skipped = gaps - static_cast<std::size_t>(std::count(named.begin(), named.end(), true));
+        named.assign(lines.size(), false);
     }
     const bool by_distinct = distinct.size() < tags.size() && lines.size() == distinct.size();
     const std::size_t pictures = by_distinct ? distinct.size() : tags.size();
@@ -235,7 +282,12 @@ void check_sequence(const ReplaceRequest& request, const ReplaceResult& result) 
         const std::size_t line = by_distinct ? picture_of_tag[i] : i;
         values.push_back(line < lines.size() && !lines[line].empty() ? std::optional(lines[line]) : std::nullopt);
     }
-    for (std::size_t p = 0; p < pictures; ++p) without_link += p >= lines.size() || lines[p].empty() ? 1 : 0;
+    for (std::size_t p = 0; p < pictures; ++p) {
+        without_link += p >= lines.size() || lines[p].empty() ? 1 : 0;
+        if (p < lines.size() && lines[p].empty()) {
+            FUZZ_CHECK((result.pictures[p].unpaired == PictureUnpaired::not_a_link) == named[p]);
+        }
+    }
     std::size_t unused = 0;
     std::string link_box;
     for (std::size_t j = pictures; j < lines.size(); ++j) {
@@ -244,6 +296,7 @@ void check_sequence(const ReplaceRequest& request, const ReplaceResult& result) 
         link_box += lines[j].bytes();
         ++unused;
     }
+    link_box = box_with_lines_without_link(link_box, request.links);
 
     FUZZ_CHECK(result.outcome == ReplaceResult::Outcome::replaced);
     FUZZ_CHECK(result.code.bytes() == rebuilt(request.code.bytes(), tags, values));
@@ -252,8 +305,8 @@ void check_sequence(const ReplaceRequest& request, const ReplaceResult& result) 
     FUZZ_CHECK(result.pictures.size() == pictures);
     FUZZ_CHECK(result.pictures_without_link() == without_link);
     FUZZ_CHECK(result.links_unused() == unused);
-    FUZZ_CHECK(result.message == message_sequence_done(result, skipped));
-    FUZZ_CHECK(!result.picture_path_spent);
+    FUZZ_CHECK(result.message == message_with_lines_without_link(message_sequence_done(result, skipped),
+                                                                 lines_without_link(request.links)));
 
     std::vector<PictureRef> others;
     for (const PictureRef& ref : find_picture_refs(request.code)) {
@@ -346,14 +399,14 @@ void check_smart(const ReplaceRequest& request, const ReplaceResult& result) {
         link_box += link.link.bytes();
     }
     FUZZ_CHECK(taken == result.pictures.size() - result.pictures_without_link());
-    FUZZ_CHECK(result.links.bytes() == link_box);
+    FUZZ_CHECK(result.links.bytes() == box_with_lines_without_link(link_box, request.links));
     if (taken > 0) {
         FUZZ_CHECK(result.clipboard == result.code);
     } else {
         FUZZ_CHECK(!result.clipboard && result.code == request.code);
     }
-    FUZZ_CHECK(result.message == message_smart_done(result));
-    FUZZ_CHECK(!result.picture_path_spent);
+    FUZZ_CHECK(result.message ==
+               message_with_lines_without_link(message_smart_done(result), lines_without_link(request.links)));
     FUZZ_CHECK(result.references_left.empty());
 }
 
@@ -380,14 +433,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<PictureRef> refs = find_picture_refs(request.code);
     check_refs(request.code, refs);
     const bool code_recognised = !refs.empty();
+    const std::vector<LinkLine> link_lines = read_link_lines(request.links);
+    const bool links_missing = is_blank_list(request.links);
+    const bool protocol_relative = std::any_of(link_lines.begin(), link_lines.end(), [](const LinkLine& line) {
+        return std::any_of(line.links.begin(), line.links.end(), [](const Text& link) { return link.bytes().starts_with("//"); });
+    });
     const bool links_recognised = find_text(request.links, kLinkSchemeHttp, 1, Case::exact) != -1 ||
-                                  find_text(request.links, kLinkSchemeHttps, 1, Case::exact) != -1;
+                                  find_text(request.links, kLinkSchemeHttps, 1, Case::exact) != -1 || protocol_relative;
 
-    if (!code_recognised || !links_recognised) {
+    if (!code_recognised || links_missing || !links_recognised) {
         // A failed check gives its message and nothing else.
         FUZZ_CHECK(result.outcome == ReplaceResult::Outcome::refused);
-        FUZZ_CHECK(result.message ==
-                   (!code_recognised ? message_code_not_recognised() : message_links_not_recognised()));
+        FUZZ_CHECK(result.message == (!code_recognised ? message_code_not_recognised()
+                                      : links_missing  ? message_links_missing()
+                                                       : message_links_not_recognised()));
         FUZZ_CHECK(!result.clipboard);
         FUZZ_CHECK(progress.empty());
         return 0;

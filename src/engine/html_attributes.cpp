@@ -32,27 +32,17 @@ bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool is_ascii_alnum(char c) { return is_ascii_alpha(c) || is_ascii_digit(c); }
 
-void append_character(std::string& out, char32_t c) {
-    // Nothing a browser would request: NUL, surrogates and beyond Unicode
-    // become U+FFFD.
-    if (c == 0 || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
-    std::string utf8;
-    if (c < 0x80) {
-        utf8 += static_cast<char>(c);
-    } else if (c < 0x800) {
-        utf8 += static_cast<char>(0xC0 | (c >> 6));
-        utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        utf8 += static_cast<char>(0xE0 | (c >> 12));
-        utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        utf8 += static_cast<char>(0xF0 | (c >> 18));
-        utf8 += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        utf8 += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    out += text_from_utf8(utf8).bytes();
+void append_character(std::string& out, char32_t c) { out += text_from_code_point(c).bytes(); }
+
+// A numeric reference to U+0080-U+009F means the Windows-1252 character of
+// that byte, as browsers read it ("&#128;" is the euro sign); the five bytes
+// Windows-1252 leaves unassigned stay as they are.
+char32_t from_windows_1252(std::uint32_t code) {
+    static constexpr std::array<char32_t, 32> kC1 = {
+        0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x8D,   0x017D, 0x8F,   0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+    return code >= 0x80 && code <= 0x9F ? kC1[code - 0x80] : static_cast<char32_t>(code);
 }
 
 // Reads the numeric reference whose "#" stands at `at`; gives the offset
@@ -76,7 +66,7 @@ std::size_t read_numeric(std::string_view value, std::size_t at, std::string& ou
         code = std::min<std::uint32_t>(code * (hex ? 16 : 10) + digit, 0x110000);
     }
     if (i == digits_begin) return at;
-    append_character(out, static_cast<char32_t>(code));
+    append_character(out, from_windows_1252(code));
     return i < value.size() && value[i] == ';' ? i + 1 : i;
 }
 

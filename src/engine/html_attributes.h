@@ -35,7 +35,8 @@ bool read_start_tag(std::string_view code, std::size_t at, StartTag& tag);
 
 // An attribute value as a browser reads it: its character references
 // ("&amp;", "&#38;", "&#x26;", the named ones editors write) turned into the
-// characters they stand for; anything else byte for byte.
+// characters they stand for, "&#128;"-"&#159;" into the Windows-1252
+// characters of those bytes; anything else byte for byte.
 Text decode_character_references(std::string_view value);
 
 // A width or height attribute's value in pixels, read as browsers read

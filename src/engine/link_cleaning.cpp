@@ -7,8 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/html_attributes.h"
 #include "engine/picture_refs.h"
 #include "text/ascii.h"
+#include "text/text_ops.h"
 
 namespace kelvane {
 namespace {
@@ -124,8 +126,24 @@ std::size_t find_word(const Chars& chars, std::size_t from, std::string_view low
     return chars.size();
 }
 
+// A character a host name may begin with.
+bool starts_host(char c) {
+    return is_ascii_alpha(c) || (c >= '0' && c <= '9') || static_cast<unsigned char>(c) >= 0x80 || c == '[';
+}
+
+// A character that makes "//" after it part of a path or a scheme, not a link's start.
+bool continues_url(std::string_view c) {
+    if (c.size() != 1) return false;
+    const char b = c[0];
+    return is_ascii_alpha(b) || (b >= '0' && b <= '9') || b == ':' || b == '/' || b == '.' || b == '_' || b == '~' ||
+           b == '%' || b == '-' || b == '+' || b == '@';
+}
+
+// "http://" or "https://", or "//" and a host where no scheme or path goes before it.
 bool link_begins_at(const Chars& chars, std::size_t at) {
-    return word_at(chars, at, "http://") || word_at(chars, at, "https://") || word_at(chars, at, "//");
+    if (word_at(chars, at, "http://") || word_at(chars, at, "https://")) return true;
+    return word_at(chars, at, "//") && (at == 0 || !continues_url(chars[at - 1])) && at + 2 < chars.size() &&
+           starts_host(chars[at + 2][0]);
 }
 
 void trim(const Chars& chars, std::size_t& first, std::size_t& last) {
@@ -190,49 +208,92 @@ std::size_t before_title(const Chars& chars, std::size_t first, std::size_t last
     return last;
 }
 
-// ![text](address) and ![text](address "title"); brackets inside the address are paired.
-void add_markdown_images(const Chars& chars, std::string_view line, std::vector<FormLink>& found) {
-    for (std::size_t at = find_word(chars, 0, "!["); at < chars.size(); at = find_word(chars, at, "![")) {
-        const std::size_t text_end = find_word(chars, at + 2, "](");
+// The address of each Markdown image ![text](address "title"), or with
+// `images` false of each Markdown link [text](address "title"), the title
+// optional; brackets inside the address are paired.
+void add_markdown(const Chars& chars, std::string_view line, bool images, std::vector<FormLink>& found) {
+    for (std::size_t at = find_word(chars, 0, "["); at < chars.size(); at = find_word(chars, at, "[")) {
+        const bool image = at > 0 && is(chars[at - 1], '!');
+        const std::size_t text_end = find_word(chars, at + 1, "](");
+        if (text_end >= chars.size()) return;
+        if (image != images) {
+            ++at;
+            continue;
+        }
         std::size_t close = text_end + 2;
         for (int depth = 0; close < chars.size(); ++close) {
             if (is(chars[close], '(')) ++depth;
             if (is(chars[close], ')') && depth-- == 0) break;
         }
         if (close >= chars.size()) return;
-        found.push_back({offset_of(chars, at, line), cleaned(chars, text_end + 2, before_title(chars, text_end + 2, close))});
+        const std::size_t form_at = image ? at - 1 : at;
+        found.push_back(
+            {offset_of(chars, form_at, line), cleaned(chars, text_end + 2, before_title(chars, text_end + 2, close))});
         at = close + 1;
     }
 }
 
-// [img]address[/img], also with a size or other words in the opening tag: [img=600,400], [img width=600].
-void add_forum_images(const Chars& chars, std::string_view line, std::vector<FormLink>& found) {
-    for (std::size_t at = find_word(chars, 0, "[img"); at < chars.size(); at = find_word(chars, at, "[img")) {
-        const std::size_t after = at + 4;
+// [tag]address[/tag], also with words in the opening tag: [img=600,400],
+// [img width=600]; with `address_in_tag`, [tag=address]text[/tag] gives the
+// address in the opening tag.
+void add_forum(const Chars& chars, std::string_view line, std::string_view tag, bool address_in_tag,
+               std::vector<FormLink>& found) {
+    const std::string open = "[" + std::string(tag);
+    const std::string close_tag = "[/" + std::string(tag) + "]";
+    for (std::size_t at = find_word(chars, 0, open); at < chars.size(); at = find_word(chars, at, open)) {
+        const std::size_t after = at + open.size();
         if (after >= chars.size() || !(is(chars[after], ']') || is(chars[after], '=') || is_space(chars[after]))) {
             at = after;
             continue;
         }
         std::size_t open_end = after;
         while (open_end < chars.size() && !is(chars[open_end], ']')) ++open_end;
-        const std::size_t close = find_word(chars, open_end + 1, "[/img]");
+        const std::size_t close = find_word(chars, open_end + 1, close_tag);
         if (close >= chars.size()) return;
-        found.push_back({offset_of(chars, at, line), cleaned(chars, open_end + 1, close)});
-        at = close + 6;
+        if (address_in_tag && is(chars[after], '=')) {
+            found.push_back({offset_of(chars, at, line), cleaned(chars, after + 1, open_end)});
+        } else {
+            found.push_back({offset_of(chars, at, line), cleaned(chars, open_end + 1, close)});
+        }
+        at = close + close_tag.size();
     }
 }
 
-// The links of the image forms in the line, in the order they stand.
+// The href of each <a> tag, read as a browser reads it.
+void add_anchors(std::string_view line, std::vector<FormLink>& found) {
+    StartTag tag;
+    for (std::size_t at = line.find('<'); at != std::string_view::npos; at = line.find('<', at + 1)) {
+        if (!starts_with_ignoring_case(line, at + 1, "a") || at + 2 >= line.size() ||
+            !(is_ascii_space(line[at + 2]) || line[at + 2] == '>' || line[at + 2] == '/')) {
+            continue;
+        }
+        if (!read_start_tag(line, at + 2, tag)) return;
+        if (const HtmlAttribute* href = tag.find("href")) {
+            const Text target = decode_character_references(href->value);
+            const Chars href_chars = characters(target.bytes());
+            found.push_back({at, cleaned(href_chars, 0, href_chars.size())});
+        }
+        at = tag.end - 1;
+    }
+}
+
+// The image forms of the line, then, when it holds none, its link forms: the
+// addresses that are links, in the order they stand.
 std::vector<FormLink> form_links(const Chars& chars, std::string_view line) {
     std::vector<FormLink> found;
     for (const PictureRef& src : find_img_srcs(Text(line))) {
-        const Chars src_chars = characters(src.value.bytes());
+        const Chars src_chars = characters(src.target.bytes());
         found.push_back({src.begin, cleaned(src_chars, 0, src_chars.size())});
     }
-    add_markdown_images(chars, line, found);
-    add_forum_images(chars, line, found);
+    add_markdown(chars, line, true, found);
+    add_forum(chars, line, "img", false, found);
+    if (found.empty()) {
+        add_anchors(line, found);
+        add_markdown(chars, line, false, found);
+        add_forum(chars, line, "url", true, found);
+    }
     std::stable_sort(found.begin(), found.end(), [](const FormLink& a, const FormLink& b) { return a.at < b.at; });
-    std::erase_if(found, [](const FormLink& form) { return form.link.empty(); });
+    std::erase_if(found, [](const FormLink& form) { return !is_link(Text(form.link)); });
     return found;
 }
 
@@ -260,13 +321,100 @@ std::vector<std::pair<std::size_t, std::size_t>> link_pieces(const Chars& chars)
         at = run_end;
     }
     pieces.emplace_back(begin, chars.size());
-    if (pieces.size() > 1) {
-        for (auto& [first, last] : pieces) {
-            while (first < last && is_separator(chars[first])) ++first;
-            while (last > first && is_separator(chars[last - 1])) --last;
+    return pieces;
+}
+
+// Characters after a link that end a sentence or a list item.
+bool is_trailing_punctuation(std::string_view c) {
+    static constexpr std::array<std::string_view, 14> kPunctuation = {
+        ",", ";", ".", ":", "!", "?",
+        "\xA3\xAC", "\xA1\xA2", "\xA3\xBB", "\xA1\xA3", "\xA3\xBA", "\xA3\xA1", "\xA3\xBF",  // ，、；。：！？
+        "\xA1\xAD",                                                                    // …
+    };
+    return is_one_of(c, kPunctuation);
+}
+
+// Quotes and angle brackets that close what a link was written in.
+bool is_closing_quote(std::string_view c) {
+    static constexpr std::array<std::string_view, 10> kClosers = {
+        "\"", "'", ">",
+        "\xA1\xB1", "\xA1\xAF", "\xA1\xB9", "\xA1\xBB", "\xA1\xB7", "\xA1\xB5", "\xA1\xBF",  // ”’」』》〉】
+    };
+    return is_one_of(c, kClosers);
+}
+
+// Brackets a link may hold in pairs: a closing one stays when it closes one of the link's own.
+constexpr std::array<QuotePair, 4> kBrackets = {{
+    {"(", ")"},
+    {"[", "]"},
+    {"{", "}"},
+    {"\xA3\xA8", "\xA3\xA9"},  // （）
+}};
+
+// True when chars[last - 1] closes a bracket that chars[first, last - 1) does not open.
+bool closes_unopened_bracket(const Chars& chars, std::size_t first, std::size_t last) {
+    for (const QuotePair& bracket : kBrackets) {
+        if (chars[last - 1] != bracket.close) continue;
+        long depth = 0;
+        for (std::size_t i = first; i < last; ++i) {
+            if (chars[i] == bracket.open) ++depth;
+            if (chars[i] == bracket.close) --depth;
+        }
+        return depth < 0;
+    }
+    return false;
+}
+
+// The link written out in chars[first, last): from its first link start up
+// to a tab or "<", without what closes or punctuates it; empty when the
+// piece holds no link.
+std::string written_link(const Chars& chars, std::size_t first, std::size_t last) {
+    while (first < last && !link_begins_at(chars, first)) ++first;
+    if (first == last) return {};
+    for (std::size_t i = first; i < last; ++i) {
+        if (is(chars[i], '\t') || is(chars[i], '<')) {
+            last = i;
+            break;
         }
     }
-    return pieces;
+    while (last > first) {
+        const std::string_view c = chars[last - 1];
+        if (!(is_space(c) || is_trailing_punctuation(c) || is_closing_quote(c) ||
+              closes_unopened_bracket(chars, first, last))) {
+            break;
+        }
+        --last;
+    }
+    return cleaned(chars, first, last);
+}
+
+// What may stand around links and is nothing without them: white space,
+// quotes, brackets and punctuation.
+bool wraps_links(std::string_view c) {
+    static constexpr std::array<std::string_view, 5> kOpeners = {
+        "\xA1\xB8", "\xA1\xBA", "\xA1\xB6", "\xA1\xB4", "\xA1\xBE",  // 「『《〈【
+    };
+    if (is_space(c) || is_trailing_punctuation(c) || is_closing_quote(c) || opens_quote(c) || is_one_of(c, kOpeners)) {
+        return true;
+    }
+    return std::any_of(kBrackets.begin(), kBrackets.end(),
+                       [c](const QuotePair& bracket) { return c == bracket.open || c == bracket.close; });
+}
+
+// Lines of HTML a tag spans: true when the line ends inside a start tag.
+bool ends_inside_tag(std::string_view line) {
+    StartTag tag;
+    for (std::size_t at = line.find('<'); at != std::string_view::npos; at = line.find('<', at + 1)) {
+        if (at + 1 >= line.size() || !is_ascii_alpha(line[at + 1])) continue;
+        std::size_t name_end = at + 2;
+        while (name_end < line.size() && !is_ascii_space(line[name_end]) && line[name_end] != '/' &&
+               line[name_end] != '>') {
+            ++name_end;
+        }
+        if (!read_start_tag(line, name_end, tag)) return true;
+        at = tag.end - 1;
+    }
+    return false;
 }
 
 }  // namespace
@@ -277,23 +425,93 @@ Text clean_link(const Text& line) {
     return Text(cleaned(chars, 0, chars.size()));
 }
 
+bool is_link(const Text& link) {
+    const std::string_view bytes = link.bytes();
+    if (starts_with_ignoring_case(bytes, 0, "http://") || starts_with_ignoring_case(bytes, 0, "https://")) {
+        return true;
+    }
+    return bytes.starts_with("//") && bytes.size() > 2 && starts_host(bytes[2]);
+}
+
 TextArray links_of_line(const Text& line) {
     const std::string kept = visible(line.bytes());
     const Chars chars = characters(kept);
     TextArray links;
     for (FormLink& form : form_links(chars, kept)) links.emplace_back(std::move(form.link));
     if (!links.empty()) return links;
-    for (const auto& [first, last] : link_pieces(chars)) links.emplace_back(cleaned(chars, first, last));
+    for (const auto& [first, last] : link_pieces(chars)) {
+        std::string link = written_link(chars, first, last);
+        if (!link.empty()) links.emplace_back(std::move(link));
+    }
     return links;
+}
+
+std::vector<LinkLine> read_link_lines(const TextArray& lines) {
+    std::vector<LinkLine> read;
+    read.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size();) {
+        std::string joined = lines[i].bytes();
+        std::size_t spanned = 1;
+        if (ends_inside_tag(joined)) {
+            std::string longer = joined;
+            for (std::size_t more = 1; more < kMostTagLines && i + more < lines.size(); ++more) {
+                longer += ' ';
+                longer += lines[i + more].bytes();
+                if (!ends_inside_tag(longer)) {
+                    joined = std::move(longer);
+                    spanned = more + 1;
+                    break;
+                }
+            }
+        }
+        const std::string kept = visible(joined);
+        const Chars chars = characters(kept);
+        std::size_t first = 0;
+        std::size_t last = chars.size();
+        trim(chars, first, last);
+        std::string written;
+        const auto begin = chars.begin() + static_cast<std::ptrdiff_t>(first);
+        const auto end = chars.begin() + static_cast<std::ptrdiff_t>(last);
+        if (!std::all_of(begin, end, wraps_links)) {
+            for (auto c = begin; c != end; ++c) written += *c;
+        }
+        read.push_back({.number = i + 1, .written = Text(std::move(written)), .links = links_of_line(Text(joined))});
+        i += spanned;
+    }
+    return read;
+}
+
+std::vector<LinkLine> read_link_lines(const Text& list) {
+    return read_link_lines(split_text(list, Text("\r\n"), std::nullopt));
 }
 
 TextArray clean_link_lines(const TextArray& lines) {
     TextArray links;
     links.reserve(lines.size());
-    for (const Text& line : lines) {
-        for (Text& link : links_of_line(line)) links.push_back(std::move(link));
+    for (LinkLine& line : read_link_lines(lines)) {
+        if (line.links.empty()) links.emplace_back();
+        for (Text& link : line.links) links.push_back(std::move(link));
     }
     return links;
+}
+
+bool is_blank_list(const Text& list) {
+    const std::string_view bytes = list.bytes();
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::string_view c = bytes.substr(at, character_length(bytes.substr(at)));
+        if (!is_space(c) && !is_one_of(c, kInvisible)) return false;
+        at += c.size();
+    }
+    return true;
+}
+
+Text line_excerpt(const Text& written, std::size_t count) {
+    const Chars chars = characters(written.bytes());
+    if (chars.size() <= count) return written;
+    std::string excerpt;
+    for (std::size_t i = 0; i < count; ++i) excerpt += chars[i];
+    excerpt += "\xA1\xAD";  // …
+    return Text(std::move(excerpt));
 }
 
 }  // namespace kelvane

@@ -8,14 +8,6 @@
 #include "text/ascii.h"
 
 namespace kelvane {
-namespace {
-
-bool holds(const std::vector<Text>& in_code, const Text& line) {
-    return std::find(in_code.begin(), in_code.end(), line) != in_code.end();
-}
-
-}  // namespace
-
 std::vector<Text> links_in_code(const std::vector<PictureRef>& refs) {
     std::set<std::string, std::less<>> links;
     for (const PictureRef& ref : refs) {
@@ -24,10 +16,16 @@ std::vector<Text> links_in_code(const std::vector<PictureRef>& refs) {
     return {links.begin(), links.end()};
 }
 
+bool holds_link(const std::vector<Text>& in_code, const Text& line) {
+    // links_in_code gives them in byte order.
+    return std::binary_search(in_code.begin(), in_code.end(), line,
+                              [](const Text& a, const Text& b) { return a.bytes() < b.bytes(); });
+}
+
 TextArray lines_not_in_code(const TextArray& lines, const std::vector<Text>& in_code) {
     TextArray kept;
     for (const Text& line : lines) {
-        if (!holds(in_code, line)) kept.push_back(line);
+        if (!holds_link(in_code, line)) kept.push_back(line);
     }
     return kept;
 }
@@ -40,7 +38,7 @@ std::vector<LinkAccount> with_lines_in_code(const TextArray& lines, const std::v
     auto next = kept.begin();
     for (const Text& line : lines) {
         if (line.empty()) continue;
-        if (holds(in_code, line)) {
+        if (holds_link(in_code, line)) {
             accounts.push_back({.link = line, .unused = LinkUnused::already_in_code});
         } else if (next != kept.end()) {
             accounts.push_back(std::move(*next++));

@@ -15,6 +15,9 @@ namespace kelvane {
 // already (is_picture_link), white space around them trimmed, in byte order.
 std::vector<Text> links_in_code(const std::vector<PictureRef>& refs);
 
+// True when `in_code` (as links_in_code gives it) holds `line`.
+bool holds_link(const std::vector<Text>& in_code, const Text& line);
+
 // The lines of `lines` that `in_code` does not hold, in order.
 TextArray lines_not_in_code(const TextArray& lines, const std::vector<Text>& in_code);
 

@@ -26,6 +26,7 @@ Text picture_reason(PictureUnpaired reason) {
         case PictureUnpaired::no_link_of_size_or_content: return utf8("没有大小或内容相同的链接");
         case PictureUnpaired::no_line: return utf8("没有对应的链接");
         case PictureUnpaired::empty_line: return utf8("对应的链接为空行");
+        case PictureUnpaired::not_a_link: return utf8("对应的行不是链接");
         case PictureUnpaired::similar_pictures: return utf8("有多张相似的图片，无法确定");
         case PictureUnpaired::link_download_failed: return utf8("链接下载失败");
         case PictureUnpaired::same_size_undecided: return utf8("有大小相同的其它图片或链接，按内容也无法确定");
@@ -66,6 +67,33 @@ Text message_code_not_recognised() {
 }
 
 Text message_links_not_recognised() { return utf8("已上传的图片链接 有误，请复制链接，不是复制代码哦..."); }
+
+Text message_links_missing() {
+    return utf8("下面的“已上传的图片链接”框是空的，请先复制图片空间中的图片链接，粘贴到框中...");
+}
+
+Text message_with_lines_without_link(const Text& message, const std::vector<LinkLine>& lines) {
+    if (lines.empty()) return message;
+    const Text head = lines.size() == 1
+                          ? concat_text({utf8("第 "), count_text(lines.front().number), utf8(" 行“"),
+                                         line_excerpt(lines.front().written), utf8("”不是链接")})
+                          : concat_text({count_text(lines.size()), utf8(" 行不是链接（第 "), count_text(lines.front().number),
+                                         utf8(" 行“"), line_excerpt(lines.front().written), utf8("”等，见提示）")});
+    return concat_text({head, utf8("，未使用（已留在下框）；"), message});
+}
+
+Text details_with_lines_without_link(const Text& details, const std::vector<LinkLine>& lines) {
+    Text told;
+    for (std::size_t i = 0; i < lines.size() && i <= kMostDetailLines; ++i) {
+        const Text line = i < kMostDetailLines
+                              ? concat_text({utf8("第 "), count_text(lines[i].number), utf8(" 行“"),
+                                             line_excerpt(lines[i].written), utf8("”：不是链接，未使用")})
+                              : utf8("…");
+        told = told.empty() ? line : concat_text({told, "\r\n", line});
+    }
+    if (told.empty() || details.empty()) return told.empty() ? details : told;
+    return concat_text({told, "\r\n", details});
+}
 
 namespace {
 
@@ -193,6 +221,9 @@ Text message_sequence_done(const ReplaceResult& result, std::size_t blank_lines_
     const auto on_empty_lines = static_cast<std::size_t>(
         std::count_if(result.pictures.begin(), result.pictures.end(),
                       [](const PictureAccount& picture) { return picture.unpaired == PictureUnpaired::empty_line; }));
+    const auto on_lines_without_link = static_cast<std::size_t>(
+        std::count_if(result.pictures.begin(), result.pictures.end(),
+                      [](const PictureAccount& picture) { return picture.unpaired == PictureUnpaired::not_a_link; }));
     Text head;
     if (on_empty_lines > 0) {
         // Told first: these pictures keep their local src although the list seemed to have their links.
@@ -206,9 +237,10 @@ Text message_sequence_done(const ReplaceResult& result, std::size_t blank_lines_
             head = concat_text({head, utf8("（已跳过链接间的 "), count_text(blank_lines_skipped), utf8(" 个空行）")});
         }
     }
-    // Links and pictures that differ only by the empty lines need no word of their own.
+    // Links and pictures that differ only by the empty lines and the lines
+    // without a link (named apart) need no word of their own.
     Text mismatch;
-    if (links != pictures && links + on_empty_lines != pictures) {
+    if (links != pictures && links + on_empty_lines + on_lines_without_link != pictures) {
         mismatch = concat_text({utf8("链接 "), count_text(links), utf8(" 条、图片 "), count_text(pictures), utf8(" 张，数量不符")});
     }
     std::vector<Text> parts = leads(result);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/link_cleaning.h"
 #include "engine/replace_result.h"
 #include "text/text.h"
 
@@ -13,8 +14,16 @@ namespace kelvane {
 // The slice code holds no picture reference: no img src, background, image
 // input or CSS url() naming a local file.
 Text message_code_not_recognised();
-// The link list holds no "http:" or "https:".
+// The link list holds no "http:" or "https:", nor a protocol-relative link.
 Text message_links_not_recognised();
+// The link list is empty or blank: nothing was pasted yet.
+Text message_links_missing();
+// `message` after the word that `lines`, lines of the list without a link,
+// were not used and stay in the link box: the first named by its number and
+// first characters. `message` itself when there are none.
+Text message_with_lines_without_link(const Text& message, const std::vector<LinkLine>& lines);
+// `details` with one line for each of `lines`.
+Text details_with_lines_without_link(const Text& details, const std::vector<LinkLine>& lines);
 // A run has ended and the code is on the clipboard: "替换完成并已复制..." when
 // every picture took a link and every link a picture; otherwise the counts
 // of what did not, of the pictures paired by content, and of the references

@@ -7,6 +7,7 @@
 
 #include "engine/html_attributes.h"
 #include "engine/local_names.h"
+#include "text/encoding.h"
 #include "text/ascii.h"
 
 namespace kelvane {
@@ -74,6 +75,49 @@ bool names_picture(std::string_view target) {
     return std::find(kExtensions.begin(), kExtensions.end(), extension) != kExtensions.end();
 }
 
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (ascii_lower(c) >= 'a' && ascii_lower(c) <= 'f'); }
+
+// The offset just past the CSS escape whose backslash stands at `at`: up to six hex
+// digits and one white space after them, or the one character escaped.
+std::size_t css_escape_end(std::string_view css, std::size_t at) {
+    std::size_t end = at + 1;
+    if (end >= css.size() || !is_hex_digit(css[end])) return at + 2;
+    while (end < css.size() && end < at + 7 && is_hex_digit(css[end])) ++end;
+    if (end < css.size() && is_ascii_space(css[end])) end += css.substr(end, 2) == "\r\n" ? 2 : 1;
+    return end;
+}
+
+// The CSS value with its escapes decoded: "\(" is "(", "\20 " a blank, a
+// backslash before a line break nothing.
+Text css_unescaped(std::string_view css) {
+    if (css.find('\\') == npos) return Text(css);
+    std::string out;
+    for (std::size_t i = 0; i < css.size();) {
+        if (is_double_byte_lead(css[i])) {
+            out.append(css.substr(i, 2));
+            i += 2;
+        } else if (css[i] != '\\' || i + 1 == css.size()) {
+            out += css[i++];
+        } else if (is_hex_digit(css[i + 1])) {
+            const std::size_t end = css_escape_end(css, i);
+            char32_t c = 0;
+            for (std::size_t digit = i + 1; digit < end && is_hex_digit(css[digit]); ++digit) {
+                c = c * 16 + static_cast<char32_t>(css[digit] <= '9' ? css[digit] - '0' : ascii_lower(css[digit]) - 'a' + 10);
+            }
+            out += text_from_code_point(c).bytes();
+            i = end;
+        } else if (css[i + 1] == '\n' || css[i + 1] == '\r' || css[i + 1] == '\f') {
+            i += css.substr(i + 1, 2) == "\r\n" ? 3 : 2;
+        } else {
+            // The escaped character itself, a double-byte one whole.
+            const std::size_t length = is_double_byte_lead(css[i + 1]) ? 2 : 1;
+            out.append(css.substr(i + 1, length));
+            i += 1 + length;
+        }
+    }
+    return Text(std::move(out));
+}
+
 struct Scan {
     std::string_view code;
     bool with_links = false;  // also the references that are picture links
@@ -85,19 +129,26 @@ struct Scan {
 // Adds the reference at [begin, end) of the code, without the white space
 // around it, when it names a local file (or, `with_links`, a picture link).
 // `in_attribute`: its character references are decoded.
-void add_ref(Scan& scan, std::size_t begin, std::size_t end, PictureRefKind kind, bool in_attribute) {
+void add_ref(Scan& scan, std::size_t begin, std::size_t end, PictureRefKind kind, bool in_attribute,
+             bool css_quoted = false) {
     const std::string_view code = scan.code;
     while (begin < end && is_ascii_space(code[begin])) ++begin;
     while (end > begin && is_ascii_space(code[end - 1])) --end;
     const std::string_view value = code.substr(begin, end - begin);
     if (value.empty()) return;
     Text target = in_attribute ? decode_character_references(value) : Text(value);
+    if (kind == PictureRefKind::css_url) target = css_unescaped(target.bytes());
     const std::string_view bytes = target.bytes();
     if (bytes.empty() || bytes.front() == '#') return;
     if (kind == PictureRefKind::css_url && names_no_picture(bytes)) return;
     if (kind == PictureRefKind::linked_picture && !names_picture(bytes)) return;
     if (is_url(bytes) && !(scan.with_links && is_picture_link(bytes))) return;
-    scan.refs.push_back({.begin = begin, .end = end, .value = Text(value), .target = std::move(target), .kind = kind});
+    scan.refs.push_back({.begin = begin,
+                         .end = end,
+                         .value = Text(value),
+                         .target = std::move(target),
+                         .kind = kind,
+                         .css_quoted = css_quoted});
 }
 
 void add_attribute(Scan& scan, const HtmlAttribute* attribute, PictureRefKind kind) {
@@ -180,7 +231,8 @@ std::size_t read_css_url(Scan& scan, std::string_view css, std::size_t at, bool 
     if (i >= css.size()) return i;
     std::size_t value_begin = i;
     std::size_t value_end = i;
-    if (const std::string_view quote = css_quote_at(css, i, in_attribute); !quote.empty()) {
+    const std::string_view quote = css_quote_at(css, i, in_attribute);
+    if (!quote.empty()) {
         value_begin = i + quote.size();
         value_end = css_string_close(css, value_begin, quote);
         if (value_end == npos) return value_begin;
@@ -189,14 +241,14 @@ std::size_t read_css_url(Scan& scan, std::string_view css, std::size_t at, bool 
         // Unquoted: up to white space or ")"; a quote or "(" makes it no URL.
         while (i < css.size() && !is_ascii_space(css[i]) && css[i] != ')') {
             if (css[i] == '"' || css[i] == '\'' || css[i] == '(') return i;
-            i += is_double_byte_lead(css[i]) || css[i] == '\\' ? 2 : 1;
+            i = css[i] == '\\' ? css_escape_end(css, i) : i + (is_double_byte_lead(css[i]) ? 2 : 1);
         }
         i = std::min(i, css.size());
         value_end = i;
     }
     i = skip_spaces(css, i);
     if (i >= css.size() || css[i] != ')') return i;
-    add_ref(scan, value_begin, value_end, PictureRefKind::css_url, in_attribute);
+    add_ref(scan, value_begin, value_end, PictureRefKind::css_url, in_attribute, !quote.empty());
     return i + 1;
 }
 
@@ -210,15 +262,31 @@ bool may_hold_url(std::string_view css, std::size_t begin) {
 }
 
 // Adds the url()s of the CSS at [begin, end) of `code`, skipping comments
-// and strings.
+// and strings, and the blocks of @font-face rules, whose url()s are fonts
+// whatever their names ("fonts/f.svg#f").
 void add_css_urls(Scan& scan, std::size_t begin, std::size_t end, bool in_attribute) {
     const std::string_view css = scan.code.substr(0, end);
     if (!may_hold_url(css, begin)) return;
+    std::size_t depth = 0;            // of the braces open
+    std::size_t font_face_depth = 0;  // of the @font-face block the scan is in; 0 when none
+    bool font_face_next = false;      // the next block is an @font-face block
     std::size_t i = begin;
     while (i < end) {
         const char c = css[i];
         if (is_double_byte_lead(c) || c == '\\') {
             i += 2;
+        } else if (c == '@' && starts_with_ignoring_case(css, i, "@font-face")) {
+            font_face_next = true;
+            i += 10;
+        } else if (c == '{') {
+            ++depth;
+            if (font_face_next && font_face_depth == 0) font_face_depth = depth;
+            font_face_next = false;
+            ++i;
+        } else if (c == '}') {
+            if (depth == font_face_depth) font_face_depth = 0;
+            if (depth > 0) --depth;
+            ++i;
         } else if (c == '/' && i + 1 < end && css[i + 1] == '*') {
             const std::size_t close = css.find("*/", i + 2);
             if (close == npos) return;
@@ -229,7 +297,9 @@ void add_css_urls(Scan& scan, std::size_t begin, std::size_t end, bool in_attrib
             i = close != npos ? close + quote.size() : css.find_first_of("\n\r\f", i);
             if (i == npos) return;
         } else if (starts_with_ignoring_case(css, i, "url(") && (i == begin || !continues_css_name(css[i - 1]))) {
+            const std::size_t found = scan.refs.size();
             i = read_css_url(scan, css, i + 4, in_attribute);
+            if (font_face_depth > 0) scan.refs.resize(found);
         } else {
             ++i;
         }
@@ -304,6 +374,10 @@ void scan_code(Scan& scan) {
             // <!DOCTYPE ...> and other declarations end at their ">".
             const std::size_t close = code.find('>', at);
             next = close == npos ? n : close + 1;
+        } else if (at + 2 < n && code[at + 1] == '/' && !is_ascii_alpha(code[at + 2])) {
+            // "</>" is dropped; "</" and anything else but a letter opens a bogus comment up to its ">".
+            const std::size_t close = code.find('>', at + 2);
+            next = close == npos ? n : close + 1;
         } else if (at + 2 < n && code[at + 1] == '/' && is_ascii_alpha(code[at + 2])) {
             // An end tag: its attributes, if any, are read past and ignored.
             std::size_t name_end = at + 3;
@@ -375,6 +449,32 @@ bool is_picture_link(std::string_view value) {
            starts_with_ignoring_case(value, 0, "https:");
 }
 
+Text css_url_value(const Text& link, bool quoted) {
+    const std::string_view bytes = link.bytes();
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        const auto byte = static_cast<unsigned char>(c);
+        if (is_double_byte_lead(c) && i + 1 < bytes.size()) {
+            out.append(bytes.substr(i++, 2));
+        } else if (c == '\\' || (!quoted && (c == '(' || c == ')'))) {
+            out += '\\';
+            out += c;
+        } else if (byte <= 0x20 || byte == 0x7F || c == '"' || c == '\'' || c == '<' || c == '>') {
+            // As a hex escape of six digits, which needs no blank to end it and
+            // holds no quote or blank to end an attribute, quoted or not.
+            out += "\\0000";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    return Text(std::move(out));
+}
+
 Text replace_picture_refs(const Text& text, const std::vector<PictureRef>& refs,
                           const std::vector<std::optional<Text>>& values) {
     const std::string_view code = text.bytes();
@@ -388,7 +488,8 @@ Text replace_picture_refs(const Text& text, const std::vector<PictureRef>& refs,
     for (std::size_t i = 0; i < refs.size() && i < values.size(); ++i) {
         if (!values[i]) continue;
         out.append(code.substr(copied, refs[i].begin - copied));
-        out.append(values[i]->bytes());
+        out.append(refs[i].kind == PictureRefKind::css_url ? css_url_value(*values[i], refs[i].css_quoted).bytes()
+                                                           : values[i]->bytes());
         copied = refs[i].end;
     }
     out.append(code.substr(copied));

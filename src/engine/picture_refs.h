@@ -6,10 +6,11 @@
 // <a href> and <area href> naming a picture file, and CSS url(...) in style
 // attributes and <style> elements. Tag and attribute names in any letter
 // case, attributes in any order, values in double quotes, single quotes or
-// none. What a browser reads as text is no markup: comments, and the content
-// of script, textarea, title, xmp, iframe, noembed, noframes, noscript and
-// plaintext; a style element's content is read as CSS for its url()s, CSS
-// comments and strings skipped.
+// none. What a browser reads as text is no markup: comments (and the bogus
+// comments "</" opens when no letter follows it), and the content of script,
+// textarea, title, xmp, iframe, noembed, noframes, noscript and plaintext; a
+// style element's content is read as CSS for its url()s, CSS comments,
+// strings and @font-face rules skipped.
 
 #include <cstddef>
 #include <optional>
@@ -40,12 +41,14 @@ struct PictureRef {
     Text value;             // as written; never empty
     // What a browser requests: in attribute values the character references
     // decoded ("a&amp;b.jpg": a&b.jpg); the value itself in a style element.
+    // In CSS its escapes are decoded too ("a\(1\).jpg": a(1).jpg).
     Text target;
     PictureRefKind kind = PictureRefKind::img_src;
     // An img src: the width and height its tag gives the picture in pixels,
     // each from a CSS declaration of its style, else from its attribute;
     // nothing unless both are given in pixels.
     std::optional<DeclaredSize> declared = {};
+    bool css_quoted = false;  // a css_url written in quotes: url("…") or url('…')
 };
 
 // Every picture reference, in document order. An img element with several
@@ -76,9 +79,17 @@ bool is_local_target(const Text& target);
 // A data: URI is no link to count, though no local file either.
 bool is_picture_link(std::string_view value);
 
+// `link` written as the value of a CSS url(), so that CSS reads it back as
+// that link and nothing in it ends the url(), the string, the rule, or the
+// attribute or element it stands in: "\", quotes, "<", ">", blanks and
+// control characters escaped (quotes, angle brackets, blanks and controls as
+// six hex digits, which hold no blank or quote), and in an unquoted url()
+// also "(" and ")" ("海报%20(1).jpg": 海报%20\(1\).jpg).
+Text css_url_value(const Text& link, bool quoted);
+
 // The code with the value of refs[i] replaced by values[i] where that is set;
-// everything else stays byte for byte. `refs` in document order, as the
-// functions above give them.
+// a css_url's value written by css_url_value. Everything else stays byte for
+// byte. `refs` in document order, as the functions above give them.
 Text replace_picture_refs(const Text& code, const std::vector<PictureRef>& refs,
                           const std::vector<std::optional<Text>>& values);
 

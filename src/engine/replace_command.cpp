@@ -1,5 +1,10 @@
 #include "engine/replace_command.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/link_cleaning.h"
 #include "engine/messages.h"
 #include "engine/picture_refs.h"
 #include "engine/sequence_mode.h"
@@ -10,9 +15,35 @@
 namespace kelvane {
 namespace {
 
+// "http:" or "https:" in exact case, or a protocol-relative link.
 bool holds_links(const Text& links) {
-    return find_text(links, kLinkSchemeHttp, 1, Case::exact) != -1 ||
-           find_text(links, kLinkSchemeHttps, 1, Case::exact) != -1;
+    if (find_text(links, kLinkSchemeHttp, 1, Case::exact) != -1 ||
+        find_text(links, kLinkSchemeHttps, 1, Case::exact) != -1) {
+        return true;
+    }
+    if (find_text(links, "//", 1, Case::exact) == -1) return false;
+    const std::vector<LinkLine> lines = read_link_lines(links);
+    return std::any_of(lines.begin(), lines.end(), [](const LinkLine& line) {
+        return std::any_of(line.links.begin(), line.links.end(),
+                           [](const Text& link) { return link.bytes().starts_with("//"); });
+    });
+}
+
+// The lines of the list that hold no link are named in the message and stay in the link box.
+ReplaceResult with_lines_without_link(ReplaceResult result, const Text& links) {
+    if (result.outcome != ReplaceResult::Outcome::replaced) return result;
+    std::vector<LinkLine> without_link = read_link_lines(links);
+    std::erase_if(without_link, [](const LinkLine& line) { return !line.links.empty() || line.written.empty(); });
+    if (without_link.empty()) return result;
+    std::string box = result.links.bytes();
+    for (const LinkLine& line : without_link) {
+        if (!box.empty()) box += kLineBreak;
+        box += line.written.bytes();
+    }
+    result.links = Text(std::move(box));
+    result.message = message_with_lines_without_link(result.message, without_link);
+    result.details = details_with_lines_without_link(result.details, without_link);
+    return result;
 }
 
 ReplaceResult refused(Text message) {
@@ -23,6 +54,7 @@ ReplaceResult refused(Text message) {
 
 std::optional<ReplaceResult> refuse(const ReplaceRequest& request) {
     if (find_picture_refs(request.code).empty()) return refused(message_code_not_recognised());
+    if (is_blank_list(request.links)) return refused(message_links_missing());
     if (!holds_links(request.links)) return refused(message_links_not_recognised());
     return std::nullopt;
 }
@@ -31,9 +63,9 @@ ReplaceResult run_replace(const ReplaceRequest& request, PictureProbe& probe, co
     if (std::optional<ReplaceResult> refusal = refuse(request)) return std::move(*refusal);
     switch (request.mode) {
         case Mode::sequence:
-            return replace_in_sequence(request.code, request.links);
+            return with_lines_without_link(replace_in_sequence(request.code, request.links), request.links);
         case Mode::smart:
-            return replace_smart(request, probe, hooks);
+            return with_lines_without_link(replace_smart(request, probe, hooks), request.links);
     }
     return refused(Text());
 }

@@ -30,6 +30,7 @@ enum class PictureUnpaired {
     no_link_of_size_or_content,  // smart mode: neither the size nor the content of a download matches
     no_line,          // sequence mode: the list has no line for it
     empty_line,       // sequence mode: its line is empty
+    not_a_link,       // sequence mode: its line holds no link
     similar_pictures, // smart mode: several pictures look like one download
     link_download_failed,  // smart mode: no download matched it, and some downloads failed
     // Smart mode: another picture or download has a size that pairs with its
@@ -97,9 +98,6 @@ struct ReplaceResult {
     Text code;
     Text links;
     std::optional<Text> clipboard;
-    // The user is to pick a picture again before the next run. No mode sets it:
-    // the picked picture stays picked, so a re-run needs no new pick.
-    bool picture_path_spent = false;
     std::vector<PictureAccount> pictures;
     std::vector<LinkAccount> link_accounts;
     // Sequence mode: the code's picture references other than img srcs, left

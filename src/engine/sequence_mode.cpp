@@ -36,22 +36,48 @@ std::vector<PictureAccount> pictures_of(const std::vector<PictureRef>& tags, std
     return one_per_tag;
 }
 
-bool is_blank(const Text& line) { return line.empty(); }
+// The entries of the list: the links of its lines in order, an empty text
+// for a blank line and for a line without a link, which `without_link` marks.
+TextArray list_entries(const Text& links, std::vector<bool>& without_link) {
+    TextArray entries;
+    for (LinkLine& line : read_link_lines(links)) {
+        if (line.links.empty()) {
+            entries.emplace_back();
+            without_link.push_back(!line.written.empty());
+        }
+        for (Text& link : line.links) {
+            entries.push_back(std::move(link));
+            without_link.push_back(false);
+        }
+    }
+    return entries;
+}
 
-// Blank lines after the last link pair with nothing and are dropped. Those
-// before and between the links are separators, not lines of their own, when
-// the list without them has exactly one link per picture: they are taken out
-// of `lines` and counted. Otherwise every one keeps its place.
-std::size_t blank_lines_between_links(TextArray& lines, const std::vector<PictureRef>& tags) {
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    const auto blank = static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), is_blank));
-    if (blank == 0) return 0;
-    const std::size_t links = lines.size() - blank;
+// Blank lines after the last line pair with nothing and are dropped. The
+// other blank lines and the lines without a link are separators, not lines
+// of their own, when the list without them has exactly one link per
+// picture: they are taken out of `lines` (and `without_link`) and the blank
+// ones counted. Otherwise every one keeps its place.
+std::size_t blank_lines_between_links(TextArray& lines, std::vector<bool>& without_link,
+                                      const std::vector<PictureRef>& tags) {
+    while (!lines.empty() && lines.back().empty() && !without_link.back()) {
+        lines.pop_back();
+        without_link.pop_back();
+    }
+    const auto gaps = static_cast<std::size_t>(std::count(lines.begin(), lines.end(), Text()));
+    if (gaps == 0) return 0;
+    const std::size_t links = lines.size() - gaps;
     std::vector<std::size_t> picture_of_tag;
     const std::size_t distinct = distinct_pictures(tags, picture_of_tag).size();
     if (links != tags.size() && links != distinct) return 0;
-    std::erase_if(lines, is_blank);
-    return blank;
+    const auto named = static_cast<std::size_t>(std::count(without_link.begin(), without_link.end(), true));
+    TextArray kept;
+    for (Text& line : lines) {
+        if (!line.empty()) kept.push_back(std::move(line));
+    }
+    lines = std::move(kept);
+    without_link.assign(lines.size(), false);
+    return gaps - named;
 }
 
 }  // namespace
@@ -85,9 +111,16 @@ ReplaceResult replace_in_sequence(const Text& code, const Text& links) {
         result.links_in_code = src_links;
         in_code = links_in_code(find_all_picture_refs(code));
     }
-    const TextArray all_lines = clean_link_lines(split_text(links, Text(kLineBreak), std::nullopt));
-    TextArray lines = lines_not_in_code(all_lines, in_code);
-    const std::size_t blank_lines = blank_lines_between_links(lines, tags);
+    std::vector<bool> all_without_link;
+    const TextArray all_lines = list_entries(links, all_without_link);
+    TextArray lines;
+    std::vector<bool> without_link;
+    for (std::size_t i = 0; i < all_lines.size(); ++i) {
+        if (!all_lines[i].empty() && holds_link(in_code, all_lines[i])) continue;
+        lines.push_back(all_lines[i]);
+        without_link.push_back(all_without_link[i]);
+    }
+    const std::size_t blank_lines = blank_lines_between_links(lines, without_link, tags);
     std::vector<std::size_t> picture_of_tag;
     result.pictures = pictures_of(tags, lines.size(), picture_of_tag);
 
@@ -97,7 +130,7 @@ ReplaceResult replace_in_sequence(const Text& code, const Text& links) {
         if (j >= lines.size()) {
             picture.unpaired = PictureUnpaired::no_line;
         } else if (lines[j].empty()) {
-            picture.unpaired = PictureUnpaired::empty_line;
+            picture.unpaired = without_link[j] ? PictureUnpaired::not_a_link : PictureUnpaired::empty_line;
         } else {
             picture.link = lines[j];
             picture.pairing = Pairing::by_order;

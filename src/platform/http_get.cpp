@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "platform/curl_request.h"
@@ -65,7 +66,8 @@ std::string request_url(const Text& link) {
 
     const curl::Url url(curl_url());
     if (!url) return {};
-    const std::string escaped = escape_link(trimmed);
+    const bool protocol_relative = trimmed.starts_with("//") && trimmed.size() > 2 && trimmed[2] != '/';
+    const std::string escaped = escape_link(protocol_relative ? "https:" + std::string(trimmed) : trimmed);
     if (curl_url_set(url.get(), CURLUPART_URL, escaped.c_str(), 0) != CURLUE_OK) return {};
 
     char* scheme_out = nullptr;

@@ -38,7 +38,9 @@ struct HttpOptions {
 // control bytes dropped, everything from the first "#" cut off, the rest
 // turned to UTF-8 with bytes >= 0x80, controls and spaces percent-encoded
 // (host names excepted; existing %XX and reserved characters stay as they
-// are). Empty when the result is not an absolute http or https URL.
+// are). A protocol-relative link ("//host/a.jpg") is asked over https, as
+// the https pages it goes into load it. Empty when the result is not an
+// absolute http or https URL.
 std::string request_url(const Text& link);
 
 // Told the length a final 2xx response announces (Content-Length, no content

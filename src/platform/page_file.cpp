@@ -16,8 +16,6 @@ namespace {
 constexpr std::size_t kMetaScanBytes = 4096;
 constexpr const char* kDefaultCharset = "GB18030";
 
-using Decoder = std::optional<Text> (*)(std::string_view);
-
 // The byte order mark's charset and length; null when there is none.
 std::optional<std::pair<const char*, std::size_t>> byte_order_mark(std::string_view bytes) {
     if (bytes.starts_with("\xEF\xBB\xBF")) return std::pair{"UTF-8", std::size_t{3}};
@@ -84,18 +82,19 @@ std::string charset_for_label(const std::string& label) {
     return charset_known(label) ? label : std::string();
 }
 
-LoadedFile read_decoded(const Text& path, Decoder decode) {
-    LoadedFile result;
+// The file's bytes, or the status that says why there are none.
+std::optional<Bytes> read_bytes(const Text& path, LoadedFile& result) {
     FileContent file = read_file_within(path, kDroppedFileLimit);
     if (file.status == FileContent::Status::too_large) result.status = LoadedFile::Status::too_large;
-    if (file.status != FileContent::Status::read) return result;
-    std::optional<Text> text = decode(file.bytes.data());
-    if (!text) {
-        result.status = LoadedFile::Status::undecodable;
-        return result;
-    }
-    result.status = LoadedFile::Status::loaded;
-    result.text = std::move(*text);
+    if (file.status != FileContent::Status::read) return std::nullopt;
+    return std::move(file.bytes);
+}
+
+LoadedFile loaded(std::optional<Text> text, std::string guessed_charset = {}) {
+    LoadedFile result;
+    result.status = text ? LoadedFile::Status::loaded : LoadedFile::Status::undecodable;
+    if (text) result.text = std::move(*text);
+    if (text) result.guessed_charset = std::move(guessed_charset);
     return result;
 }
 
@@ -121,11 +120,22 @@ std::string meta_charset(std::string_view page) {
     return std::string();
 }
 
-std::optional<Text> decode_page(std::string_view bytes) {
-    if (const auto mark = byte_order_mark(bytes)) return text_from_charset(bytes.substr(mark->second), mark->first);
+std::optional<DecodedPage> decode_page(std::string_view bytes) {
+    const auto decoded = [](std::optional<Text> text, std::string charset, bool guessed) -> std::optional<DecodedPage> {
+        if (!text) return std::nullopt;
+        return DecodedPage{.text = std::move(*text), .charset = std::move(charset), .guessed = guessed};
+    };
+    if (const auto mark = byte_order_mark(bytes)) {
+        return decoded(text_from_charset(bytes.substr(mark->second), mark->first), mark->first, false);
+    }
     const std::string label = meta_charset(bytes);
-    const std::string charset = label.empty() ? std::string() : charset_for_label(label);
-    return text_from_charset(bytes, charset.empty() ? kDefaultCharset : charset);
+    if (std::string charset = label.empty() ? std::string() : charset_for_label(label); !charset.empty()) {
+        std::optional<Text> text = text_from_charset(bytes, charset);
+        return decoded(std::move(text), std::move(charset), false);
+    }
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (std::optional<Text> utf8 = text_from_charset(bytes, "UTF-8")) return decoded(std::move(utf8), "UTF-8", !ascii);
+    return decoded(text_from_charset(bytes, kDefaultCharset), kDefaultCharset, !ascii);
 }
 
 std::optional<Text> decode_links(std::string_view bytes) {
@@ -134,9 +144,20 @@ std::optional<Text> decode_links(std::string_view bytes) {
     return text_from_charset(bytes, kDefaultCharset);
 }
 
-LoadedFile read_page_file(const Text& path) { return read_decoded(path, decode_page); }
+LoadedFile read_page_file(const Text& path) {
+    LoadedFile result;
+    const std::optional<Bytes> bytes = read_bytes(path, result);
+    if (!bytes) return result;
+    std::optional<DecodedPage> page = decode_page(bytes->data());
+    if (!page) return loaded(std::nullopt);
+    return loaded(std::move(page->text), page->guessed ? page->charset : std::string());
+}
 
-LoadedFile read_links_file(const Text& path) { return read_decoded(path, decode_links); }
+LoadedFile read_links_file(const Text& path) {
+    LoadedFile result;
+    const std::optional<Bytes> bytes = read_bytes(path, result);
+    return bytes ? loaded(decode_links(bytes->data())) : result;
+}
 
 Text first_local_picture(const Text& code, const Text& page_path) {
     const std::vector<PictureRef> refs = find_picture_refs(code);

@@ -23,14 +23,28 @@ struct LoadedFile {
     };
     Status status = Status::unreadable;
     Text text;  // when loaded
+    // A loaded page whose charset no byte order mark or meta names, and whose
+    // bytes are more than ASCII: the charset they were read in, "UTF-8" or
+    // "GB18030". Empty otherwise.
+    std::string guessed_charset;
+};
+
+// A page decoded, and the charset it was read in.
+struct DecodedPage {
+    Text text;
+    std::string charset;   // "UTF-8", "GB18030", or what a meta names ("big5"...)
+    bool guessed = false;  // named by no byte order mark or meta, and more than ASCII
 };
 
 // A page's charset: a UTF-8 or UTF-16 byte order mark; else the charset a
 // <meta charset> or <meta http-equiv="Content-Type" content="...; charset=">
 // in the first 4096 bytes names, when ICU knows it (the GB2312/GBK family is
-// read as GB18030, UTF-16 named in ASCII bytes as UTF-8); else GB18030.
+// read as GB18030, UTF-16 named in ASCII bytes as UTF-8); else UTF-8 when the
+// bytes are valid UTF-8 (as what editors save today is, and GBK text
+// practically never is); else GB18030. Nothing when the bytes are invalid in
+// that charset or hold a NUL. The same on every system.
 LoadedFile read_page_file(const Text& path);
-std::optional<Text> decode_page(std::string_view bytes);
+std::optional<DecodedPage> decode_page(std::string_view bytes);
 
 // A links file's charset: a byte order mark; else UTF-8 when the bytes are
 // valid UTF-8; else GB18030.

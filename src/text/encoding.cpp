@@ -184,6 +184,18 @@ Text text_from_wide(std::wstring_view wide) {
     return text_from_utf16(utf16);
 }
 
+Text text_from_code_point(char32_t c) {
+    if (c == 0 || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = kReplacement;
+    std::u16string utf16;
+    if (c < 0x10000) {
+        utf16 += static_cast<char16_t>(c);
+    } else {
+        utf16 += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        utf16 += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+    return text_from_utf16(utf16);
+}
+
 namespace {
 
 std::unique_ptr<UConverter, ConverterCloser> open_converter(std::string_view charset) {

@@ -24,6 +24,10 @@ Text text_from_utf8(std::string_view utf8);  // stops at the first NUL
 std::wstring text_to_wide(const Text& text);
 Text text_from_wide(std::wstring_view wide);  // stops at the first NUL
 
+// One character as Text; U+FFFD for what no text may hold or name: U+0000,
+// a surrogate, or a value beyond U+10FFFF.
+Text text_from_code_point(char32_t c);
+
 // Bytes in a named charset ("UTF-8", "UTF-16LE", "GB18030", "windows-1252"...;
 // ICU's names and aliases, letter case and '-'/'_' not counting) as Text.
 // Strict, unlike the conversions above: nothing when the charset is unknown,

@@ -124,7 +124,11 @@ private:
         if (!loaded(page, file)) return;
         set_edit_box_text(*hooks_.code_box, page.text);
         hooks_.page_loaded(path);
-        const QString name = file_name(file);
+        // A charset no BOM or meta named is said, so that a wrong guess is seen.
+        QString name = file_name(file);
+        if (!page.guessed_charset.empty()) {
+            name += QStringLiteral("（未注明编码，已按 %1 读取）").arg(QString::fromStdString(page.guessed_charset));
+        }
         if (!hooks_.smart_mode()) {
             show(message(QStringLiteral("已载入切片代码：%1...").arg(name)), file);
             return;

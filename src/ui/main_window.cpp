@@ -276,7 +276,9 @@ void MainWindow::clear_code() {
 }
 
 void MainWindow::copy_code() {
-    show_message(clipboard_writer_(edit_box_text(*code_box_)) ? message_code_copied() : message_copy_failed());
+    const BoxText code = read_edit_box(*code_box_);
+    show_message(clipboard_writer_(code.text) ? with_marked_characters(message_code_copied(), code.marked)
+                                              : message_copy_failed());
 }
 
 void MainWindow::preview_code() {
@@ -321,8 +323,11 @@ void MainWindow::clear_links() {
 
 void MainWindow::replace_and_copy() {
     if (run_->running()) return;
-    ReplaceRequest request{.code = edit_box_text(*code_box_),
-                           .links = edit_box_text(*link_box_),
+    const BoxText code = read_edit_box(*code_box_);
+    const BoxText links = read_edit_box(*link_box_);
+    marked_in_run_ = code.marked + links.marked;
+    ReplaceRequest request{.code = code.text,
+                           .links = links.text,
                            .picture_path = picture_path_,
                            .mode = smart_mode() ? Mode::smart : Mode::sequence};
     if (const std::optional<ReplaceResult> refusal = refuse(request)) {
@@ -372,7 +377,7 @@ void MainWindow::show_result(const ReplaceResult& result) {
             copied_code_ = edit_box_text(*code_box_);
             copied_links_ = edit_box_text(*link_box_);
         }
-        if (result.picture_path_spent) picture_path_ = Text();
+        message = with_marked_characters(message, marked_in_run_);
     } else if (result.outcome == ReplaceResult::Outcome::cancelled) {
         message = message_replace_cancelled();
     }

@@ -127,6 +127,7 @@ private:
         Text publish_line = {};         // pane 1's tooltip line on its page's publish check
     };
     CheckedRun started_run_;                // the run in progress; its result comes later
+    std::size_t marked_in_run_ = 0;         // characters the run's boxes could not hold (ui/edit_box_text.h)
     std::optional<CheckedRun> checked_run_;  // none before a run and after a cancelled one
 
     QGroupBox* code_group_ = nullptr;

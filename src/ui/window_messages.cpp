@@ -63,4 +63,10 @@ Text message_smart_mode() {
     return text_from_utf8("请任意选择一张切片图片，以便软件识别图片路径...");
 }
 
+Text with_marked_characters(const Text& message, std::size_t marked) {
+    if (marked == 0) return message;
+    return concat_text({text_from_utf8("注意：框中有 "), to_text(static_cast<std::int64_t>(marked)),
+                        text_from_utf8(" 个无法处理的字符（如空字符 NUL），已换成 \uFFFD；"), message});
+}
+
 }  // namespace kelvane

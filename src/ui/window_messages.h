@@ -38,5 +38,8 @@ Text message_picture_path_found();
 Text message_pictures_partly_found(std::size_t found, std::size_t total);
 Text message_sequence_mode();
 Text message_smart_mode();
+// `message` after the word that `marked` characters the boxes held and text
+// cannot (a NUL) went into the code as the mark U+FFFD; `message` itself when none.
+Text with_marked_characters(const Text& message, std::size_t marked);
 
 }  // namespace kelvane

@@ -84,6 +84,9 @@ TEST(DecodeCharacterReferences, ReadsValuesAsABrowserDoes) {
         {"&amp x &ampx &amp=1 &amp", "& x &ampx &amp=1 &"},  // legacy names without ";", as in attributes
         {"&hellip &unknown; & &# &#x; a&", "&hellip &unknown; & &# &#x; a&"},
         {"&#0;&#xD800;&#x110000;", "\uFFFD\uFFFD\uFFFD"},
+        // Bytes 128-159 mean their Windows-1252 characters; the five it leaves unassigned stay.
+        {"&#128;&#x82;&#150;&#151;&#x9F;", "\u20AC\u201A\u2013\u2014\u0178"},
+        {"&#129;&#x8D;&#160;", "\u0081\u008D\u00A0"},
         {"详情页 no references", "详情页 no references"},
     };
     for (const auto& c : cases) {

@@ -139,9 +139,38 @@ const PastedForm kPastedForms[] = {
      "<img src=\"http://up/g.jpg\">![h](http://up/h.jpg)[img]http://up/i.jpg[/img]",
      {"http://up/a.jpg", "http://up/b.jpg", "http://up/c.jpg", "http://up/d.jpg", "http://up/e.jpg", "http://up/f.jpg",
       "http://up/g.jpg", "http://up/h.jpg", "http://up/i.jpg"}},
-    // Lines without a link stay lines: a relative path pairs like a link, words are cleaned as a link.
-    {"TextWithoutLinkStaysALine", "http://up/a.jpg\r\nimages/page_02.jpg\r\n第 3 张\r\n<img alt=\"\">",
-     {"http://up/a.jpg", "images/page_02.jpg", "第%203%20张", "img%20alt=%22%22"}},
+    // What a copy from a spreadsheet, a chat or an editor leaves around each link.
+    {"CommaAfterEach", "https://up/a.jpg,\r\nhttps://up/b.jpg，\r\nhttps://up/c.jpg;\r\nhttps://up/d.jpg。",
+     {"https://up/a.jpg", "https://up/b.jpg", "https://up/c.jpg", "https://up/d.jpg"}},
+    {"NumberedList", "1. https://up/a.jpg\r\n2) https://up/b.jpg\r\n3、https://up/c.jpg\r\n（4）https://up/d.jpg\r\n第5张：https://up/e.jpg",
+     {"https://up/a.jpg", "https://up/b.jpg", "https://up/c.jpg", "https://up/d.jpg", "https://up/e.jpg"}},
+    {"QuotedAndPunctuated",
+     "\"https://up/a.jpg\",\r\n'https://up/b.jpg';\r\n“https://up/c.jpg”，\r\n「https://up/d.jpg」。\r\n《https://up/e.jpg》、",
+     {"https://up/a.jpg", "https://up/b.jpg", "https://up/c.jpg", "https://up/d.jpg", "https://up/e.jpg"}},
+    {"FileNameTabLink", "detail_01.jpg\thttps://up/a.jpg\r\ndetail_02.jpg\thttps://up/b.jpg\t750×1000\r\n\thttps://up/c.jpg\t",
+     {"https://up/a.jpg", "https://up/b.jpg", "https://up/c.jpg"}},
+    {"InBrackets", "(https://up/a.jpg)\r\n[https://up/b.jpg]\r\n<https://up/c.jpg>\r\n【https://up/d.jpg】\r\n（https://up/e.jpg）",
+     {"https://up/a.jpg", "https://up/b.jpg", "https://up/c.jpg", "https://up/d.jpg", "https://up/e.jpg"}},
+    // A bracket the link opens is its own; a query keeps its punctuation.
+    {"BracketsAndPunctuationOfTheLinkStay",
+     "https://up/海报 (1).jpg\r\n(https://up/海报(2).jpg)\r\nhttps://up/a.jpg?x=1,2;y=[3]&z=(4)\r\n“https://up/b（1）.jpg”",
+     {"https://up/海报%20(1).jpg", "https://up/海报(2).jpg", "https://up/a.jpg?x=1,2;y=[3]&z=(4)", "https://up/b（1）.jpg"}},
+    {"MarkdownTextLinks", "[detail_01.jpg](https://up/a.jpg)\r\n- [图 2](https://up/b(1).jpg \"第二张\")",
+     {"https://up/a.jpg", "https://up/b(1).jpg"}},
+    {"AnchorTextLinks",
+     "<a href=\"https://up/a.jpg\">https://up/a.jpg</a>\r\n<A HREF='https://up/b.jpg?x=1&amp;y=2' target=_blank>图二</a>",
+     {"https://up/a.jpg", "https://up/b.jpg?x=1&y=2"}},
+    {"ForumLinks", "[url]https://up/a.jpg[/url]\r\n[URL=https://up/b.jpg]图二[/URL]\r\n[url=\"https://up/c.jpg\"]https://up/c.jpg[/url]",
+     {"https://up/a.jpg", "https://up/b.jpg", "https://up/c.jpg"}},
+    {"ProtocolRelative", "//img.up/a.jpg\r\n\"//img.up/b.jpg\",\r\n<img src=\"//img.up/c.jpg\">",
+     {"//img.up/a.jpg", "//img.up/b.jpg", "//img.up/c.jpg"}},
+    // Values taken from tags are read as a browser reads them, also over several lines.
+    {"ImgTagWithCharacterReferences", "<img src=\"https://up/a.jpg?id=5&amp;w=750\"><img src='https://up/b&#46;jpg'>",
+     {"https://up/a.jpg?id=5&w=750", "https://up/b.jpg"}},
+    {"ImgTagOverSeveralLines",
+     "<img\r\n  src=\"https://up/a.jpg\" alt=\"\">\r\n<img src=\"https://up/b.jpg\"\r\n  width=\"750\"\r\n  height=\"420\">\r\n"
+     "<img alt=\"多行\r\n说明\" src=\"https://up/c.jpg\">",
+     {"https://up/a.jpg", "https://up/b.jpg", "https://up/c.jpg"}},
 };
 
 class PastedFormTest : public ::testing::TestWithParam<PastedForm> {};
@@ -184,6 +213,115 @@ TEST_P(PastedFormTest, GivesTheLinksInsideInBothModes) {
 
 INSTANTIATE_TEST_SUITE_P(Forms, PastedFormTest, ::testing::ValuesIn(kPastedForms),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A line that holds no link is never written into a src, in either mode:
+// pane 1 names it by its number and first characters, and it stays in the
+// link box. In sequence mode it keeps its place like an empty line, unless
+// the list without it has one link per picture.
+struct LinesWithoutLinkCase {
+    const char* name;
+    const char* pasted;                     // UTF-8, lines joined by "\r\n"
+    std::vector<std::string> sizes;         // of the pictures images/p_<n>.jpg, and of the link that is theirs
+    std::vector<std::string> links;         // what each picture receives, "" for none
+    const char* message;
+    const char* link_box;
+    const char* details_head;               // the first lines of the details
+};
+
+const LinesWithoutLinkCase kLinesWithoutLink[] = {
+    {"HeaderLineIsNoPictureLine", "详情页图片：\r\nhttps://up/a.jpg\r\nhttps://up/b.jpg", {"https://up/a.jpg", "https://up/b.jpg"},
+     {"https://up/a.jpg", "https://up/b.jpg"}, "第 1 行“详情页图片：”不是链接，未使用（已留在下框）；替换完成并已复制...",
+     "详情页图片：", "第 1 行“详情页图片：”：不是链接，未使用"},
+    {"BrokenLinkKeepsItsPicturesSrc", "https://up/a.jpg\r\nttps://up/b.jpg\r\nhttps://up/c.jpg",
+     {"https://up/a.jpg", "ttps://up/b.jpg", "https://up/c.jpg"}, {"https://up/a.jpg", "", "https://up/c.jpg"},
+     "第 2 行“ttps://up/b.jpg”不是链接，未使用（已留在下框）；替换完成并已复制，但有 1 张图片未匹配到链接（已保留原地址）...",
+     "ttps://up/b.jpg", "第 2 行“ttps://up/b.jpg”：不是链接，未使用"},
+    {"BrokenLastLinkKeepsItsPlaceToo", "https://up/a.jpg\r\nttps://up/b.jpg\r\n", {"https://up/a.jpg", "ttps://up/b.jpg"},
+     {"https://up/a.jpg", ""},
+     "第 2 行“ttps://up/b.jpg”不是链接，未使用（已留在下框）；替换完成并已复制，但有 1 张图片未匹配到链接（已保留原地址）...",
+     "ttps://up/b.jpg", "第 2 行“ttps://up/b.jpg”：不是链接，未使用"},
+    {"HeaderAndFooterAreNoPictureLines", "详情页图片：\r\nhttps://up/a.jpg\r\nhttps://up/b.jpg\r\n共 2 张\r\n",
+     {"https://up/a.jpg", "https://up/b.jpg"}, {"https://up/a.jpg", "https://up/b.jpg"},
+     "2 行不是链接（第 1 行“详情页图片：”等，见提示），未使用（已留在下框）；替换完成并已复制...", "详情页图片：\r\n共 2 张",
+     "第 1 行“详情页图片：”：不是链接，未使用\r\n第 4 行“共 2 张”：不是链接，未使用"},
+    {"SeveralAreCountedAndTheFirstNamed",
+     "images/page_01.jpg 对应的链接在下面，请按顺序使用\r\nhttps://up/a.jpg\r\n<img alt=\"\">\r\nhttps://up/b.jpg",
+     {"https://up/a.jpg", "https://up/b.jpg"}, {"https://up/a.jpg", "https://up/b.jpg"},
+     "2 行不是链接（第 1 行“images/page_01.jpg 对…”等，见提示），未使用（已留在下框）；替换完成并已复制...",
+     "images/page_01.jpg 对应的链接在下面，请按顺序使用\r\n<img alt=\"\">",
+     "第 1 行“images/page_01.jpg 对…”：不是链接，未使用\r\n第 3 行“<img alt=\"\">”：不是链接，未使用"},
+};
+
+TEST(LinesWithoutLink, AreNamedInPaneOneAndNeverWrittenIntoASrc) {
+    for (const LinesWithoutLinkCase& c : kLinesWithoutLink) {
+        for (const Mode mode : {Mode::sequence, Mode::smart}) {
+            SCOPED_TRACE(std::string(c.name) + (mode == Mode::sequence ? " sequence" : " smart"));
+            testing::FakePictureProbe probe;
+            for (std::size_t n = 1; n <= c.sizes.size(); ++n) {
+                probe.local["/pics/p_" + std::to_string(n) + ".jpg"] = static_cast<std::int64_t>(1000 + n);
+                probe.links[c.sizes[n - 1]] = static_cast<std::int64_t>(1000 + n);
+            }
+            const ReplaceResult result = run_replace({.code = Text(tags_for(c.sizes.size())),
+                                                      .links = text_from_utf8(c.pasted),
+                                                      .picture_path = Text("/pics/p_1.jpg"),
+                                                      .mode = mode},
+                                                     probe);
+            ASSERT_EQ(result.pictures.size(), c.links.size());
+            for (std::size_t i = 0; i < c.links.size(); ++i) {
+                EXPECT_EQ(result.pictures[i].link.value_or(Text()), text_from_utf8(c.links[i])) << i;
+            }
+            EXPECT_EQ(result.message, text_from_utf8(c.message));
+            EXPECT_EQ(result.links, text_from_utf8(c.link_box));
+            EXPECT_TRUE(result.details.bytes().starts_with(text_from_utf8(c.details_head).bytes()))
+                << text_to_utf8(result.details);
+            // Only links are downloaded.
+            for (const Text& asked : probe.links_asked) EXPECT_TRUE(is_link(asked)) << text_to_utf8(asked);
+        }
+    }
+}
+
+TEST(LinesWithoutLink, APictureOnSuchALineSaysWhy) {
+    testing::FakePictureProbe probe;
+    const ReplaceResult result = run_replace(
+        {.code = Text(tags_for(3)), .links = Text("https://up/a.jpg\r\nhttps//up/b.jpg\r\nhttps://up/c.jpg"),
+         .picture_path = Text(), .mode = Mode::sequence},
+        probe);
+    ASSERT_EQ(result.pictures.size(), 3u);
+    EXPECT_EQ(result.pictures[1].unpaired, PictureUnpaired::not_a_link);
+    EXPECT_NE(result.details.bytes().find(text_from_utf8("图片 images/p_2.jpg：未替换，对应的行不是链接").bytes()),
+              std::string::npos);
+}
+
+// The input checks: an empty link box has its own message; a list of
+// protocol-relative links is a list of links; a scheme in capitals alone is not.
+TEST(LinkListCheck, TellsAnEmptyBoxFromOneWithoutLinks) {
+    const struct {
+        const char* pasted;
+        const char* message;  // nullptr: the run goes ahead
+    } cases[] = {
+        {"", "下面的“已上传的图片链接”框是空的，请先复制图片空间中的图片链接，粘贴到框中..."},
+        {" \r\n\t\r\n\u3000\u200B\r\n", "下面的“已上传的图片链接”框是空的，请先复制图片空间中的图片链接，粘贴到框中..."},
+        {"\"\"\r\n<>", "已上传的图片链接 有误，请复制链接，不是复制代码哦..."},
+        {"<img src=\"images/page_01.jpg\">", "已上传的图片链接 有误，请复制链接，不是复制代码哦..."},
+        {"HTTP://UP/A.JPG", "已上传的图片链接 有误，请复制链接，不是复制代码哦..."},
+        {"images//a.jpg", "已上传的图片链接 有误，请复制链接，不是复制代码哦..."},
+        {"//img.up/a.jpg\r\n//img.up/b.jpg", nullptr},
+        {"<img src=\"//img.up/a.jpg\">", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        for (const Mode mode : {Mode::sequence, Mode::smart}) {
+            const std::optional<ReplaceResult> refusal =
+                refuse({.code = Text(tags_for(2)), .links = text_from_utf8(c.pasted), .picture_path = Text("/p/p_1.jpg"), .mode = mode});
+            if (c.message == nullptr) {
+                EXPECT_FALSE(refusal.has_value());
+            } else {
+                ASSERT_TRUE(refusal.has_value());
+                EXPECT_EQ(refusal->message, text_from_utf8(c.message));
+            }
+        }
+    }
+}
 
 }  // namespace
 }  // namespace kelvane

@@ -196,6 +196,13 @@ TEST(FindPictureRefs, ReadsEveryKindOfLocalReference) {
          "<a href=\"detail.html\">x</a><a href=\"#top\">y</a><a href=\"http://shop.example.com/a.jpg\">z</a>"
          "<a href=\"images/\">w</a>",
          {"a:images/big_15.jpg", "a:images/b.PNG?v=1"}},
+        // Where a browser's tokenizer differs from a plain reading.
+        {"a bogus comment runs to its >", "</ <img src=\"x.jpg\"><img src=a.jpg></><img src=b.jpg></3><img src=c.jpg>",
+         {"img:a.jpg", "img:b.jpg", "img:c.jpg"}},
+        {"url()s in @font-face are fonts",
+         "<style>@font-face{font-family:f;src:url(fonts/f.svg#f) format('svg'),url(fonts/f.png)}"
+         ".a{background:url(a.png)}@media print{@FONT-FACE{src:url(p.svg)}.b{background:url(b.png)}}</style>",
+         {"url:a.png", "url:b.png"}},
         {"character references decoded to find the file, kept as written",
          "<img src=\"images/a&amp;b_14.jpg\"><td background=\"c&#38;d.jpg\" style=\"background:url(e&#x26;f.png)\">",
          {"img:images/a&amp;b_14.jpg", "background:c&#38;d.jpg", "url:e&#x26;f.png"}},
@@ -219,6 +226,72 @@ TEST(ReplacePictureRefs, ChangesOnlyTheValuesAskedFor) {
     ASSERT_EQ(refs.size(), 3u);
     EXPECT_EQ(replace_picture_refs(css, refs, {Text("http://h/1"), Text("http://h/2"), Text("http://h/3")}),
               Text("<td background=' http://h/1 ' style=\"background:url( 'http://h/2' ) , URL(http://h/3)\">"));
+}
+
+// Every place a url() may stand in slice code, its value at each "{}".
+const char* const kCssPositions[] = {
+    "<style>.hero{background:url({})}</style>",
+    "<style>.hero{background:url( {} ) no-repeat}.next{color:red}</style>",
+    "<style>.bar{background:url('{}')}</style>",
+    "<style>.bar{background:URL(\"{}\")}</style>",
+    "<div style=\"background-image:url({})\"></div>",
+    "<div style=\"background:url('{}') no-repeat\"></div>",
+    "<div style='background:url(\"{}\")'></div>",
+    "<div style=\"background:url(&quot;{}&quot;)\"></div>",
+    "<div style=background:url({})></div>",
+};
+
+std::string at_position(const char* position, const std::string& value) {
+    std::string page = position;
+    return page.replace(page.find("{}"), 2, value);
+}
+
+// A link written into CSS is read back by CSS as that link, wherever the
+// url() stands: nothing in it ends the url(), the string, the attribute or
+// the rule. Parentheses are what picture spaces keep of copies' names.
+TEST(ReplacePictureRefs, WritesLinksIntoCssSoThatCssReadsThemBack) {
+    const char* const links[] = {
+        "https://img.up/海报 (1).jpg",  // as a picture space may give it, blank and all
+        "https://img.up/海报%20(1).jpg",
+        "https://img.up/a).b{color:red}.jpg",
+        "https://img.up/a\\b.jpg",
+        "https://img.up/it's \"x\".jpg",
+        "https://img.up/a.jpg?x=1;y=(2)</style><img src=x.jpg>",
+    };
+    for (const char* position : kCssPositions) {
+        for (const char* link : links) {
+            SCOPED_TRACE(std::string(position) + " + " + link);
+            const Text code = text_from_utf8(at_position(position, "images/bg_01.jpg"));
+            const std::vector<PictureRef> refs = find_picture_refs(code);
+            ASSERT_EQ(refs.size(), 1u);
+            const Text written = replace_picture_refs(code, refs, {text_from_utf8(link)});
+            const std::vector<PictureRef> read = find_all_picture_refs(written);
+            ASSERT_EQ(read.size(), 1u) << text_to_utf8(written);
+            EXPECT_EQ(text_to_utf8(read[0].target), link) << text_to_utf8(written);
+            EXPECT_EQ(read[0].kind, PictureRefKind::css_url);
+        }
+    }
+}
+
+TEST(CssUrlValue, EscapesOnlyWhatCssWouldReadOtherwise) {
+    const struct {
+        const char* link;
+        bool quoted;
+        const char* want;
+    } cases[] = {
+        {"https://img.up/a_01.jpg?x=1&y=2#top", false, "https://img.up/a_01.jpg?x=1&y=2#top"},
+        {"https://img.up/海报%20(1).jpg", false, "https://img.up/海报%20\\(1\\).jpg"},
+        {"https://img.up/海报%20(1).jpg", true, "https://img.up/海报%20(1).jpg"},
+        {"a\\b", true, "a\\\\b"},
+        {"it's \"x\"", true, "it\\000027s\\000020\\000022x\\000022"},
+        {"a\tb\nc<d", false, "a\\000009b\\00000ac\\00003cd"},
+        // A double-byte character whose second byte is a backslash (81 5C) stays whole.
+        {"https://img.up/乗.jpg", false, "https://img.up/乗.jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        EXPECT_EQ(css_url_value(text_from_utf8(c.link), c.quoted), text_from_utf8(c.want));
+    }
 }
 
 // One page from each kind of tool, and all of them mixed, through both modes.
@@ -448,6 +521,14 @@ const std::vector<KindRow> kKindRows = {
     {"CSS url() in a style attribute, quotes as references",
      "<div style=\"background:url(&quot;[1]&quot;) no-repeat\"></div>", {"images/a&amp;e_05.jpg"}, {"a&e_05.jpg"}},
     {"CSS url() in a style element", "<style>.top{background:url([1])}</style>", {"images/top_06.jpg"}, {"top_06.jpg"}},
+    {"numeric references to bytes 128-159 are Windows-1252 characters", "<img src=\"{1}\"><img src=\"{2}\">",
+     {"images/&#128;_22.jpg", "images/&#x99;_23.jpg"}, {"€_22.jpg", "™_23.jpg"}},
+    {"CSS escapes decoded to find the file", "<style>.top{background:url([1])}</style><div style='background:url(\"[2]\")'>",
+     {"images/a\\(1\\)_24.jpg", "images/b\\20 c_25.jpg"}, {"a(1)_24.jpg", "b c_25.jpg"}},
+    {"a bogus comment hides what follows up to its >", "</ <img src=\"images/old_26.jpg\"><img src=\"{1}\">",
+     {"images/page_27.jpg"}, {"page_27.jpg"}},
+    {"a font in @font-face stays", "<style>@font-face{src:url(fonts/f.svg#f)}.top{background:url([1])}</style>",
+     {"images/top_28.jpg"}, {"top_28.jpg"}},
     {"text elements and comments stay text",
      "<textarea><img src=\"images/quote_17.jpg\"></textarea><script>document.write('<img src=\"x_18.jpg\">')"
      "</script><!-- <script> --><img src=\"{1}\"><!-- <img src=\"old_19.jpg\"> --><title>[x_20.jpg]</title>",

@@ -80,7 +80,6 @@ TEST_P(SequenceModeTest, RewritesCodeAndLinks) {
         std::vector<Text> srcs;
         for (const PictureAccount& picture : result.pictures) srcs.push_back(picture.src);
         EXPECT_EQ(srcs, texts(c.want_srcs));
-        EXPECT_FALSE(result.picture_path_spent);
     } else {
         EXPECT_EQ(result.outcome, ReplaceResult::Outcome::refused);
         EXPECT_EQ(result.clipboard, std::nullopt);

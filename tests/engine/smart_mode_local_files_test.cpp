@@ -209,7 +209,6 @@ TEST(ReRun, SmartModeLeavesTheLinksInTheCodeAsTheyAreAndPairsTheRest) {
     const ReplaceResult first = run(code, lines({up(3), up(1)}), "/d/images/page_01.jpg", probe);
     ASSERT_EQ(utf8(first.code), page({up(1), "images/page_02.jpg", up(3)}) +
                                     "<div style=\"background:url(" + up(3) + ")\"></div>");
-    EXPECT_FALSE(first.picture_path_spent);
 
     probe.local_paths_asked.clear();
     probe.links_asked.clear();

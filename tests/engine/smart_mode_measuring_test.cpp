@@ -188,7 +188,6 @@ TEST_P(MeasuringOrderTest, AnyOrderOfMeasuringEndsLikeOneAfterAnother) {
         EXPECT_EQ(outcome.links, expected.links);
         EXPECT_EQ(outcome.clipboard, expected.clipboard);
         EXPECT_EQ(outcome.message, expected.message);
-        EXPECT_EQ(outcome.picture_path_spent, expected.picture_path_spent);
         // Every line is downloaded once, duplicates and empty lines included.
         EXPECT_THAT(scrambled.links_asked, UnorderedElementsAreArray(in_turn.links_asked));
     }
@@ -249,7 +248,6 @@ TEST(SmartModeStoppedTest, RunWithoutEverySizeChangesNothing) {
 
         EXPECT_EQ(result.outcome, ReplaceResult::Outcome::cancelled);
         EXPECT_EQ(result.clipboard, std::nullopt);
-        EXPECT_FALSE(result.picture_path_spent);
     }
 }
 

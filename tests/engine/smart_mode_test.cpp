@@ -89,8 +89,6 @@ TEST_P(SmartModeTest, PairsSrcsAndLinksBySize) {
     EXPECT_EQ(result.message, text_from_utf8(c.want_message));
     // No size marker or other stand-in is ever left in the code.
     EXPECT_EQ(result.code.bytes().find("zoquat"), std::string::npos);
-    // The picked picture stays picked for the next run.
-    EXPECT_FALSE(result.picture_path_spent);
     if (c.want_local_paths) {
         EXPECT_EQ(sizes.local_paths_asked, texts(*c.want_local_paths));
     }

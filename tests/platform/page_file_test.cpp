@@ -57,38 +57,48 @@ TEST(MetaCharset, FindsTheLabelAsTheHtmlPrescanDoes) {
     }
 }
 
-TEST(DecodePage, BomThenMetaThenGb18030) {
+TEST(DecodePage, BomThenMetaThenUtf8ThenGb18030) {
     struct Case {
         const char* what;
         std::string bytes;
         std::optional<std::string> utf8;  // nothing: does not decode
+        const char* charset = "";         // when decoded
+        bool guessed = false;
     };
     const Case cases[] = {
         {"UTF-8 BOM beats a meta", "\xEF\xBB\xBF<meta charset=gbk>" + std::string(kUtf8Chinese),
-         "<meta charset=gbk>中文"},
-        {"UTF-16LE BOM", std::string("\xFF\xFE<\0p\0>\0\x2D\x4E", 10), "<p>中"},
-        {"UTF-16BE BOM", std::string("\xFE\xFF\0<\0p\0>\x4E\x2D", 10), "<p>中"},
-        {"meta UTF-8", "<meta charset=utf-8>" + std::string(kUtf8Chinese), "<meta charset=utf-8>中文"},
+         "<meta charset=gbk>中文", "UTF-8"},
+        {"UTF-16LE BOM", std::string("\xFF\xFE<\0p\0>\0\x2D\x4E", 10), "<p>中", "UTF-16LE"},
+        {"UTF-16BE BOM", std::string("\xFE\xFF\0<\0p\0>\x4E\x2D", 10), "<p>中", "UTF-16BE"},
+        {"meta UTF-8", "<meta charset=utf-8>" + std::string(kUtf8Chinese), "<meta charset=utf-8>中文", "utf-8"},
         {"meta GB2312 reads GBK's characters",
          "<meta http-equiv=Content-Type content='text/html; charset=gb2312'>\x95\x4E",
-         "<meta http-equiv=Content-Type content='text/html; charset=gb2312'>昇"},
-        {"meta Big5", "<meta charset=big5>\xA4\xA4", "<meta charset=big5>中"},
+         "<meta http-equiv=Content-Type content='text/html; charset=gb2312'>昇", "GB18030"},
+        {"meta Big5", "<meta charset=big5>\xA4\xA4", "<meta charset=big5>中", "big5"},
         {"meta UTF-16 in ASCII bytes is UTF-8", "<meta charset=utf-16>" + std::string(kUtf8Chinese),
-         "<meta charset=utf-16>中文"},
-        {"unknown label falls back to GB18030", "<meta charset=x-nonsense>" + std::string(kGbkChinese),
-         "<meta charset=x-nonsense>中文"},
-        {"no label: GB18030", "<td>" + std::string(kGbkChinese) + "</td>", "<td>中文</td>"},
-        {"empty page", "", ""},
-        {"invalid in the named charset", "<meta charset=utf-8>" + std::string(kGbkChinese), std::nullopt},
+         "<meta charset=utf-16>中文", "UTF-8"},
+        {"a meta binds: GBK bytes under a UTF-8 meta", "<meta charset=utf-8>" + std::string(kGbkChinese), std::nullopt},
+        // Named by nothing: UTF-8 when the bytes are valid UTF-8, else GB18030, and said to be a guess.
+        {"UTF-8 as editors save it", "<title>\xE9\xA6\x96\xE9\xA1\xB5</title><img src=\"images/\xE8\xAF\xA6\xE6\x83\x85_01.jpg\">",
+         "<title>首页</title><img src=\"images/详情_01.jpg\">", "UTF-8", true},
+        {"GBK as old slicers save it", "<td>" + std::string(kGbkChinese) + "</td>", "<td>中文</td>", "GB18030", true},
+        {"unknown label: read as if none", "<meta charset=x-nonsense>" + std::string(kUtf8Chinese),
+         "<meta charset=x-nonsense>中文", "UTF-8", true},
+        {"unknown label, GBK bytes", "<meta charset=x-nonsense>" + std::string(kGbkChinese),
+         "<meta charset=x-nonsense>中文", "GB18030", true},
+        {"ASCII alone is no guess", "<img src=images/index_01.gif>", "<img src=images/index_01.gif>", "UTF-8"},
+        {"empty page", "", "", "UTF-8"},
         {"invalid GB18030", "<td>\xD6</td>\x80", std::nullopt},
         {"NUL bytes: not text", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::optional<Text> text = decode_page(c.bytes);
-        ASSERT_EQ(text.has_value(), c.utf8.has_value());
-        if (text) {
-            EXPECT_EQ(*text, text_from_utf8(*c.utf8));
+        const std::optional<DecodedPage> page = decode_page(c.bytes);
+        ASSERT_EQ(page.has_value(), c.utf8.has_value());
+        if (page) {
+            EXPECT_EQ(page->text, text_from_utf8(*c.utf8));
+            EXPECT_EQ(page->charset, c.charset);
+            EXPECT_EQ(page->guessed, c.guessed);
         }
     }
 }
@@ -119,6 +129,8 @@ TEST(DecodeLinks, BomThenUtf8ThenGb18030) {
 TEST(ReadPageFile, TellsTooLargeUndecodableAndUnreadableApart) {
     ScratchFolder folder;
     write(folder.file("页面.html"), "<meta charset=utf-8><td>" + std::string(kUtf8Chinese) + "</td>");
+    write(folder.file("utf8.html"), "<td>" + std::string(kUtf8Chinese) + "</td>");
+    write(folder.file("gbk.html"), "<td>" + std::string(kGbkChinese) + "</td>");
     write(folder.file("binary.html"), std::string("GIF89a\0\0", 8));
     write(folder.file("limit.html"), "");
     std::filesystem::resize_file(native_path(folder.file("limit.html")), kDroppedFileLimit);
@@ -132,9 +144,12 @@ TEST(ReadPageFile, TellsTooLargeUndecodableAndUnreadableApart) {
         const char* name;
         Status status;
         const char* utf8;
+        const char* guessed_charset = "";
     };
     const Case cases[] = {
         {"页面.html", Status::loaded, "<meta charset=utf-8><td>中文</td>"},
+        {"utf8.html", Status::loaded, "<td>中文</td>", "UTF-8"},
+        {"gbk.html", Status::loaded, "<td>中文</td>", "GB18030"},
         {"empty.html", Status::loaded, ""},
         // Exactly at the limit is read (and all NULs do not decode); one byte over is not.
         {"limit.html", Status::undecodable, ""},
@@ -148,6 +163,7 @@ TEST(ReadPageFile, TellsTooLargeUndecodableAndUnreadableApart) {
         const LoadedFile loaded = read_page_file(text_path(folder.file(c.name)));
         EXPECT_EQ(loaded.status, c.status);
         EXPECT_EQ(loaded.text, text_from_utf8(c.utf8));
+        EXPECT_EQ(loaded.guessed_charset, c.guessed_charset);
     }
     EXPECT_EQ(read_page_file(Text()).status, Status::unreadable);
     EXPECT_EQ(read_links_file(text_path(folder.file("over.html"))).status, Status::too_large);

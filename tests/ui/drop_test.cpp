@@ -30,6 +30,8 @@ const char* const kUtf8Page =
     "</body></html>\n";
 // The same kind of page in GBK with no charset named: 中文 and 切片.
 const char* const kGbkPage = "<td><img src=\"pic/p_01.jpg\">\xD6\xD0\xCE\xC4</td>\r\n<td>\xC7\xD0\xC6\xAC</td>";
+// A page in UTF-8 with no charset named, as editors save it today: 首页.
+const char* const kUtf8PageWithoutMeta = "<title>\xE9\xA6\x96\xE9\xA1\xB5</title><td><img src=\"pic/p_01.jpg\"></td>";
 
 struct File {
     std::string name;  // inside the scratch folder, UTF-8
@@ -88,6 +90,7 @@ TEST_F(DropTest, EachKindOfFileLandsWhereItBelongs) {
         {"页面/index.html", kUtf8Page},
         {"页面/images/切片_01.jpg", "jpeg"},
         {"gbk.html", kGbkPage},
+        {"utf8.html", kUtf8PageWithoutMeta},
         {"pics/page_03.PNG", "png"},
         {"links.txt", "http://img.example.com/1.jpg\r\nhttp://img.example.com/2.jpg\r\n"},
         {"big.html", "", 20 * 1024 * 1024 + 1},
@@ -112,7 +115,9 @@ TEST_F(DropTest, EachKindOfFileLandsWhereItBelongs) {
          nullptr, "页面/images/切片_01.jpg", "已载入切片代码：index.html，已识别到图片路径，请按说明操作..."},
         {"GBK page without a charset, on the window", {"gbk.html"}, "window", false,
          "<td><img src=\"pic/p_01.jpg\">中文</td>\n<td>切片</td>", nullptr, "",
-         "已载入切片代码：gbk.html，请任意选择一张切片图片，以便软件识别图片路径..."},
+         "已载入切片代码：gbk.html（未注明编码，已按 GB18030 读取），请任意选择一张切片图片，以便软件识别图片路径..."},
+        {"UTF-8 page without a charset", {"utf8.html"}, "codeBox", true, "<title>首页</title><td><img src=\"pic/p_01.jpg\"></td>",
+         nullptr, "", "已载入切片代码：utf8.html（未注明编码，已按 UTF-8 读取）..."},
         {"page on the link box goes to the code box", {"页面/index.html"}, "linkBox", false, kUtf8Page, nullptr,
          "页面/images/切片_01.jpg", "已载入切片代码：index.html，已识别到图片路径，请按说明操作..."},
         {"page in sequence mode picks nothing", {"页面/index.html"}, "codeBox", true, kUtf8Page, nullptr, "",
@@ -135,7 +140,7 @@ TEST_F(DropTest, EachKindOfFileLandsWhereItBelongs) {
          "只能拖入网页（.html）、切片图片或链接文件（.txt）..."},
         {"the first supported file of several", {"notes.doc", "gbk.html", "links.txt"}, "codeBox", false,
          "<td><img src=\"pic/p_01.jpg\">中文</td>\n<td>切片</td>", nullptr, "",
-         "已载入切片代码：gbk.html，请任意选择一张切片图片，以便软件识别图片路径..."},
+         "已载入切片代码：gbk.html（未注明编码，已按 GB18030 读取），请任意选择一张切片图片，以便软件识别图片路径..."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,6 +3,8 @@
 #include <string>
 
 #include <QLineEdit>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
 
@@ -44,6 +46,51 @@ TEST(EditBoxText, WritingReplacesTheWholeText) {
     set_edit_box_text(box, "first\r\nsecond");
     set_edit_box_text(box, "third");
     EXPECT_EQ(edit_box_text(box), Text("third"));
+}
+
+// What Text cannot hold is marked, never a cut: the rest of the page stays.
+TEST(EditBoxText, MarksNulAndUnpairedSurrogatesInsteadOfCuttingThere) {
+    const struct {
+        QString shown;
+        const char* read;  // UTF-8
+        std::size_t marked;
+    } cases[] = {
+        {QString::fromUtf8("<td>a</td>") + QChar(u'\0') + QString::fromUtf8("<td><img src=\"images/切片_02.jpg\"></td>"),
+         "<td>a</td>\uFFFD<td><img src=\"images/切片_02.jpg\"></td>", 1},
+        {QString(QChar(u'\0')) + QChar(u'\0') + QStringLiteral("x"), "\uFFFD\uFFFDx", 2},
+        {QStringLiteral("a") + QChar(0xD83D) + QStringLiteral("b") + QChar(0xDE00), "a\uFFFDb\uFFFD", 2},
+        {QStringLiteral("a") + QChar(0xD83D) + QChar(0xDE00) + QStringLiteral("b"), "a\U0001F600b", 0},
+    };
+    QPlainTextEdit box;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.read);
+        box.setPlainText(c.shown);
+        const BoxText read = read_edit_box(box);
+        EXPECT_EQ(read.text, text_from_utf8(c.read));
+        EXPECT_EQ(read.marked, c.marked);
+        EXPECT_EQ(edit_box_text(box), read.text);
+    }
+}
+
+using ReplaceWithNul = testing::WindowTest;
+using testing::qs;
+
+// A replace on code that holds a NUL keeps the whole page, in the box and
+// on the clipboard, and says what became of the NUL.
+TEST_F(ReplaceWithNul, KeepsThePageWholeAndSaysSo) {
+    click("sequenceMode");
+    paste("codeBox", qs("<img src=\"images/p_01.jpg\">") + QChar(u'\0') + qs("<img src=\"images/p_02.jpg\"><p>页尾</p>"));
+    paste("linkBox", qs("http://up/1.jpg\nhttp://up/2.jpg"));
+
+    ASSERT_TRUE(replace_and_wait());
+
+    const QString want = qs("<img src=\"http://up/1.jpg\">\uFFFD<img src=\"http://up/2.jpg\"><p>页尾</p>");
+    EXPECT_EQ(shown("codeBox"), want);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), want);
+    EXPECT_EQ(pane(1), qs("注意：框中有 1 个无法处理的字符（如空字符 NUL），已换成 \uFFFD；替换完成并已复制..."));
+
+    click("copyCodeButton");
+    EXPECT_EQ(pane(1), qs("已复制..."));
 }
 
 using PickedPicture = testing::WindowTest;

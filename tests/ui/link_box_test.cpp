@@ -168,7 +168,8 @@ const DirtyLink kDirtyLinks[] = {
     {"<http://up/d.jpg>", "http://up/d.jpg"},
     {"http://up/e f.jpg", "http://up/e%20f.jpg"},
     {"http://up/g.jpg\" onerror=\"alert(1)", "http://up/g.jpg%22%20onerror=%22alert(1)"},
-    {"http://up/h.jpg'><script>", "http://up/h.jpg%27%3E%3Cscript%3E"},
+    // Markup after a link is no part of it.
+    {"http://up/h.jpg'><script>", "http://up/h.jpg"},
 };
 
 // The code of one tag per dirty link, each with `src(i)`.

@@ -53,7 +53,7 @@ TEST_F(ReplaceThroughWindow, InputsThatAreNotSliceCodeOrLinksChangeNothing) {
     const Case cases[] = {
         {"<p>page 01. has no pictures</p><img alt=\"\">", "http://img.example.com/a.jpg",
          "软件无法识别切片代码，请检查上面的代码是否为切片代码..."},
-        {kSliceCode, "", "已上传的图片链接 有误，请复制链接，不是复制代码哦..."},
+        {kSliceCode, "", "下面的“已上传的图片链接”框是空的，请先复制图片空间中的图片链接，粘贴到框中..."},
         // Lines that are all empty once cleaned.
         {kSliceCode, " \"\" \n\t\n\u3000\u201C\u201D\n<>", "已上传的图片链接 有误，请复制链接，不是复制代码哦..."},
     };
