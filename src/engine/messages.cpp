@@ -224,7 +224,7 @@ Text download_failure_text(const LinkMeasure& measure) {
     return Text();
 }
 
-Text result_details(const ReplaceResult& result) {
+std::vector<Text> result_detail_lines(const ReplaceResult& result) {
     std::vector<Text> lines;
     for (const PictureAccount& picture : result.pictures) {
         if (picture.file_by_number) {
@@ -256,6 +256,11 @@ Text result_details(const ReplaceResult& result) {
             lines.push_back(concat_text({utf8("图片 "), src_with_uses(picture), utf8("：每处都已替换为同一链接")}));
         }
     }
+    return lines;
+}
+
+Text result_details(const ReplaceResult& result) {
+    std::vector<Text> lines = result_detail_lines(result);
     if (lines.size() > kMostDetailLines) {
         lines.resize(kMostDetailLines);
         lines.push_back(utf8("…"));

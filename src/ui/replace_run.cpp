@@ -46,8 +46,13 @@ bool ReplaceRun::start(ReplaceRequest request) {
         hooks.cancel = cancel.get();
         hooks.progress = [this, cancel](const Text& message) {
             if (cancel->load()) return;
+            // Looked at again on arrival: a cancel may come while the message is on its way.
             QMetaObject::invokeMethod(
-                this, [this, text = to_qstring(message)] { emit progress(text); }, Qt::QueuedConnection);
+                this,
+                [this, cancel, text = to_qstring(message)] {
+                    if (!cancel->load() && running_) emit progress(text);
+                },
+                Qt::QueuedConnection);
         };
         ReplaceResult result;
         try {

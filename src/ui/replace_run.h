@@ -42,7 +42,7 @@ public:
     bool running() const { return running_; }
 
 signals:
-    // Pane 1's text while the run lasts.
+    // Pane 1's text while the run lasts; never emitted once the run was cancelled.
     void progress(const QString& message);
     // The run has ended; never emitted for a cancelled run.
     void finished(const kelvane::ReplaceResult& result);

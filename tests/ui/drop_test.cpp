@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 
@@ -36,19 +35,6 @@ struct File {
     std::string content;
     std::uintmax_t size = 0;  // when set, a file of this many bytes of no content
 };
-
-// Sends a drag-enter and, when that is accepted, a drop, as a drag from a
-// file manager does. True when the drop was accepted.
-bool drop_on(QWidget* target, const QMimeData& data) {
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton,
-                          Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent drop(QPointF(at), enter.dropAction(), &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
-}
 
 class DropTest : public WindowTest {
 protected:
@@ -119,8 +105,8 @@ TEST_F(DropTest, EachKindOfFileLandsWhereItBelongs) {
          "已载入切片代码：index.html..."},
         {"picture anywhere", {"pics/page_03.PNG"}, "linkBox", false, nullptr, nullptr, "pics/page_03.PNG",
          "已识别到图片路径，请按说明操作..."},
-        {"picture in sequence mode", {"pics/page_03.PNG"}, "window", true, nullptr, nullptr, "",
-         "按序号替换不需要图片路径，按图片大小匹配请先点选“按智能”..."},
+        {"picture in sequence mode: where the preview looks", {"pics/page_03.PNG"}, "window", true, nullptr, nullptr,
+         "", "已识别到切片图片所在文件夹，预览和配对核对页将显示本地切片..."},
         {"links file on the link box", {"links.txt"}, "linkBox", false, nullptr,
          "http://img.example.com/1.jpg\nhttp://img.example.com/2.jpg\n", "", "已载入图片链接：links.txt..."},
         {"links file elsewhere", {"links.txt"}, "codeBox", false, nullptr, nullptr, "",
