@@ -153,6 +153,26 @@ TEST_F(DropTest, ADroppedPictureIsPickedAsIfChosen) {
     EXPECT_TRUE(enabled("replaceButton"));
 }
 
+// A page picked in the file dialog is read as a dropped page: the code box
+// takes it and the picture its first local src names is picked. Cancel after
+// it keeps that picture, never the page.
+TEST_F(DropTest, APagePickedInTheFileDialogLoadsAsADroppedPage) {
+    make_files({{"新建文件夹 (2)/详情页.html", kUtf8Page}, {"新建文件夹 (2)/images/切片_01.jpg", "jpeg"}});
+    const Text page = from_qstring(path_of("新建文件夹 (2)/详情页.html"));
+    script_chooser({page, std::nullopt});
+    paste("codeBox", qs("旧的切片代码"));
+
+    click("choosePictureButton");
+    EXPECT_EQ(shown("codeBox"), qs(kUtf8Page));
+    EXPECT_EQ(path_box(), path_of("新建文件夹 (2)/images/切片_01.jpg"));
+    EXPECT_EQ(pane(1), qs("已载入切片代码：详情页.html，已识别到图片路径，请按说明操作..."));
+    EXPECT_TRUE(enabled("replaceButton"));
+
+    click("choosePictureButton");
+    EXPECT_EQ(path_box(), path_of("新建文件夹 (2)/images/切片_01.jpg"));
+    EXPECT_EQ(shown("codeBox"), qs(kUtf8Page));
+}
+
 // A dropped page's folder is where the preview finds its pictures, in
 // sequence mode too, where no picture is picked.
 TEST_F(DropTest, PreviewOfADroppedPageShowsItsPictures) {
