@@ -596,6 +596,13 @@ run_test_programs() {
 # win_folder NAME: the Unix path of the folder a Windows variable names.
 win_folder() { winepath -u "$(wine cmd /c echo "%$1%" | tr -d '\r')"; }
 
+# program_pages FOLDER: the pages the program writes into its folder, the
+# preview and the check page, as a run leaves them.
+program_pages() {
+    printf '<p>preview</p>' >"$1/yl.html"
+    printf '<p>pairs</p>' >"$1/pairs.html"
+}
+
 run_installer_check() {
     local setup
     setup=$(find "$win_dir" -maxdepth 1 -name 'kelvane-*-win64-setup.exe' | sort | tail -n 1)
@@ -626,11 +633,13 @@ run_installer_check() {
         else
             fail "/$mode: no uninstall entry in $key"
         fi
+        # The pages the program writes into its folder (yl.html, kCheckPageName).
+        program_pages "$folder"
         # The uninstaller runs from a copy in the temporary folder and returns at once.
         wine "$folder/uninstall.exe" /S >"$work/uninstall-$mode.log" 2>&1 || true
         folder_gone() { [ ! -e "$folder" ]; }
         if wait_for 30 folder_gone && [ ! -e "$menu" ] && ! wine reg query "$key" >/dev/null 2>&1; then
-            pass "/$mode: uninstall.exe /S removed the folder, the Start-menu entry and the uninstall entry"
+            pass "/$mode: uninstall.exe /S removed the folder with the program's pages, the Start-menu entry and the uninstall entry"
         else
             fail "/$mode: uninstall left something behind: $(ls -A "$folder" 2>/dev/null | tr '\n' ' ')"
         fi
@@ -677,12 +686,25 @@ run_installer_folder_check() {
         else
             fail "/S /$mode $form: the chosen folder differs from dist/ or $default exists (see $work/installed-$mode-folder.diff)"
         fi
-        wine "$folder/uninstall.exe" /S >"$work/uninstall-$mode-folder.log" 2>&1 || true
-        folder_gone() { [ ! -e "$folder" ]; }
-        if wait_for 30 folder_gone && ! wine reg query "$key" >/dev/null 2>&1; then
-            pass "/$mode $form: uninstall.exe /S removed the chosen folder and the uninstall entry"
+        program_pages "$folder"
+        if [ "$form" = "$option" ]; then
+            wine "$folder/uninstall.exe" /S >"$work/uninstall-$mode-folder.log" 2>&1 || true
+            folder_gone() { [ ! -e "$folder" ]; }
+            if wait_for 30 folder_gone && ! wine reg query "$key" >/dev/null 2>&1; then
+                pass "/$mode $form: uninstall.exe /S removed the chosen folder and the uninstall entry"
+            else
+                fail "/$mode $form: uninstall left something behind: $(ls -A "$folder" 2>/dev/null | tr '\n' ' ')"
+            fi
         else
-            fail "/$mode $form: uninstall left something behind: $(ls -A "$folder" 2>/dev/null | tr '\n' ' ')"
+            # A file of the user's own keeps the folder, and only that file.
+            printf '备忘' >"$folder/我的笔记.txt"
+            wine "$folder/uninstall.exe" /S >"$work/uninstall-$mode-folder.log" 2>&1 || true
+            only_the_users_file() { [ "$(ls -A "$folder" 2>/dev/null)" = 我的笔记.txt ]; }
+            if wait_for 30 only_the_users_file && ! wine reg query "$key" >/dev/null 2>&1; then
+                pass "/$mode $form: uninstall.exe /S left the chosen folder with the user's own file alone"
+            else
+                fail "/$mode $form: uninstall left the folder holding: $(ls -A "$folder" 2>/dev/null | tr '\n' ' ')"
+            fi
         fi
     done
     rm -rf "$WINEPREFIX/drive_c/软件"
