@@ -347,7 +347,8 @@ void MainWindow::choose_picture_path() {
         if (!picture_path_.empty()) last_slice_ = picture_path_;
     }
     update_controls();
-    show_message(picture_path_.empty() ? message_no_picture_path() : picked_picture_message(), picture_path_);
+    show_message(picture_path_.empty() ? message_no_picture_path() : picked_picture_message(),
+                 system_path(picture_path_));
 }
 
 void MainWindow::select_sequence_mode() {
