@@ -369,11 +369,15 @@ while len(fields) < 4:  # P6 width height maxval
     end = at
     while not data[end:end + 1].isspace(): end += 1
     fields.append(data[at:end]); at = end
-width, height = int(fields[1]), int(fields[2])
+width, height, maxval = int(fields[1]), int(fields[2]), int(fields[3])
 pixels = data[at + 1:]
-def light(x, y):
+size = 1 if maxval < 256 else 2  # xwdtopnm writes 16-bit samples
+def sample(i):
+    value = pixels[i] if size == 1 else pixels[2 * i] << 8 | pixels[2 * i + 1]
+    return value * 255 // maxval
+def light(x, y):  # 0 (black) to 255 (white)
     i = 3 * (y * width + x)
-    return (pixels[i] * 299 + pixels[i + 1] * 587 + pixels[i + 2] * 114) // 1000
+    return (sample(i) * 299 + sample(i + 1) * 587 + sample(i + 2) * 114) // 1000
 def box(x, y, w, h):  # the window's units to the screen's pixels
     return (left + round(x * scale), top + round(y * scale), left + round((x + w) * scale) - 1, top + round((y + h) * scale) - 1)
 problems = []
@@ -413,9 +417,11 @@ run_instructions_check() {
     local dpi scale mode shot window="" started_at verdict
     local program_dir="$work/dpi 程序"
     cp -r "$dist/." "$program_dir/"
+    no_window() { [ -z "$(windows_titled Kelvane)" ]; }
     for dpi in 96 144; do
         set_dpi $dpi
         wineserver -k 2>/dev/null || true
+        wait_for 20 no_window || true
         scale=$(awk -v d=$dpi 'BEGIN { print d / 96 }')
         (cd "$program_dir" && exec wine kelvane.exe) >"$work/kelvane-$dpi.log" 2>&1 &
         app_pid=$!
@@ -822,6 +828,8 @@ run_installer_folder_check() {
 }
 
 if [ $check_program = 1 ]; then
+    # The clicks below are at the window's own units: 96 DPI, whatever a run before left.
+    set_dpi 96
     make_slice_pictures "$slices" || fail "could not make the slice pictures (see $slices/convert.log)"
     if start_https_server; then
         run_program_check
