@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 # ON makes compiler warnings errors in our code (.ci/run sets it); off, they are only shown.
 KELVANE_WERROR ?= OFF
 
-.PHONY: run test test-clang test-sanitize fuzz setup configure build package clean windows windows-test package-windows
+.PHONY: run test test-clang test-sanitize test-tsan fuzz setup configure build package clean windows windows-test package-windows
 
 setup:
 	@scripts/ensure-packages.sh
@@ -52,6 +52,20 @@ test-sanitize: setup
 		-DKELVANE_WERROR=$(KELVANE_WERROR)
 	$(SANITIZE_ENV) cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && $(SANITIZE_ENV) ctest --output-on-failure -j $(JOBS)
+
+# The platform and window tests under ThreadSanitizer: the threads of a run,
+# the downloads and the decoding. Qt itself is not built with it: what its
+# own code reads and writes is not looked at (ignore_noninstrumented_modules),
+# and reports inside Qt's thread pool are suppressed (scripts/tsan.supp).
+# Any report with Kelvane's frames on both sides fails the test that made it.
+TSAN_DIR ?= build-tsan
+TSAN_ENV = TSAN_OPTIONS=suppressions=$(CURDIR)/scripts/tsan.supp:ignore_noninstrumented_modules=1:halt_on_error=1:second_deadlock_stack=1:history_size=4
+
+test-tsan: setup
+	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVANE_TSAN=ON -DKELVANE_BUILD_BENCH=OFF \
+		-DKELVANE_WERROR=$(KELVANE_WERROR)
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target kelvane kelvane_platform_tests kelvane_ui_tests
+	cd $(TSAN_DIR) && $(TSAN_ENV) ctest --output-on-failure -j $(JOBS) -E '_NOT_BUILT$$'
 
 # libFuzzer targets (clang) run for FUZZ_SECONDS each over a copy of the seed
 # corpus in the build folder; a crash or a failed check fails the target and

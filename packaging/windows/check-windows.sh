@@ -14,7 +14,10 @@
 #   - with the slices in "新建文件夹 (2)\详情页 切片\images" under Chinese
 #     names, the preview points every slice at its file and smart mode pairs
 #     them;
-#   - Esc closes the window and the program ends.
+#   - Esc closes the window and the program ends;
+#   - started afresh at 96 and at 144 DPI, each mode's instructions in the
+#     link box show down to their last line, and both edit boxes have their
+#     frames, in a screenshot ($work/instructions-*.png).
 #   Then kelvane_probe.exe: one download through the download loop alone, the shipped
 #   libcurl's build (Schannel, HTTP/2), the program's folder and cache
 #   folder as the platform code finds them, and one slice in every picture
@@ -34,7 +37,8 @@
 # --installer: installs kelvane-*-win64-setup.exe (from `make package-windows`)
 #   silently for the current user and for all users, compares the installed
 #   files with dist/, checks the Start-menu entry and the uninstall entry, and
-#   uninstalls silently; then, in both modes, a silent install into a folder
+#   uninstalls silently (the pages the program writes into its folder go
+#   too, and the folder with them); then, in both modes, a silent install into a folder
 #   chosen with /D= whose name holds Chinese and a space (once more with the
 #   option quoted).
 # Usage: packaging/windows/check-windows.sh [--program] [--tests] [--installer] [build folder]
@@ -340,6 +344,119 @@ EOF
     fi
 }
 
+# ---- The instructions and the edit boxes at 96 and 144 DPI -------------------
+
+# set_dpi DPI: the display's DPI as Windows' display settings set it; wine
+# reads it as a program starts.
+set_dpi() {
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+    wine reg add 'HKCC\Software\Fonts' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+}
+
+# look_at_boxes PPM X Y SCALE MODE: whether the screenshot shows each edit box
+# of the window at X Y (physical pixels, at SCALE times the window's own
+# units) with its frame on all four sides, and MODE's instructions in the
+# link box down to their last line, clear of the box's bottom edge. Prints
+# what is wrong; fails when anything is.
+look_at_boxes() {
+    python3 - "$@" <<'PYTHON'
+import sys
+path, left, top, scale, mode = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4]), sys.argv[5]
+data = open(path, "rb").read()
+fields, at = [], 0
+while len(fields) < 4:  # P6 width height maxval
+    while data[at:at + 1].isspace(): at += 1
+    end = at
+    while not data[end:end + 1].isspace(): end += 1
+    fields.append(data[at:end]); at = end
+width, height, maxval = int(fields[1]), int(fields[2]), int(fields[3])
+pixels = data[at + 1:]
+size = 1 if maxval < 256 else 2  # xwdtopnm writes 16-bit samples
+def sample(i):
+    value = pixels[i] if size == 1 else pixels[2 * i] << 8 | pixels[2 * i + 1]
+    return value * 255 // maxval
+def light(x, y):  # 0 (black) to 255 (white)
+    i = 3 * (y * width + x)
+    return (sample(i) * 299 + sample(i + 1) * 587 + sample(i + 2) * 114) // 1000
+def box(x, y, w, h):  # the window's units to the screen's pixels
+    return (left + round(x * scale), top + round(y * scale), left + round((x + w) * scale) - 1, top + round((y + h) * scale) - 1)
+problems = []
+# The edit boxes as MainWindow::create_controls places them: group box + box.
+boxes = {"code box": box(10 + 12, 8 + 19, 600, 173), "link box": box(10 + 11, 288 + 18, 600, 126)}
+def line_at(cells):  # a frame line: nearly every pixel darker than the window and the box
+    return sum(1 for c in cells if light(*c) < 215) >= 0.9 * len(cells)
+for name, (x0, y0, x1, y1) in boxes.items():
+    near = range(-2, 3)
+    sides = {
+        "top": any(line_at([(x, y0 + d) for x in range(x0 + 4, x1 - 3)]) for d in near),
+        "bottom": any(line_at([(x, y1 + d) for x in range(x0 + 4, x1 - 3)]) for d in near),
+        "left": any(line_at([(x0 + d, y) for y in range(y0 + 4, y1 - 3)]) for d in near),
+        "right": any(line_at([(x1 + d, y) for y in range(y0 + 4, y1 - 3)]) for d in near),
+    }
+    missing = [side for side, seen in sides.items() if not seen]
+    if missing: problems.append(f"{name}: no frame at its {', '.join(missing)}")
+# The instructions: rows with grey ink between the box's left edge and its scroll bar.
+x0, y0, x1, y1 = boxes["link box"]
+last_row = y1 - max(1, round(scale)) - 1  # the viewport's last row, inside the frame
+bands, inked = [], False
+for y in range(y0 + max(2, round(2 * scale)), last_row + 1):
+    row = any(light(x, y) < 200 for x in range(x0 + round(6 * scale), x1 - round(22 * scale)))
+    if row and not inked: bands.append([y, y])
+    if row: bands[-1][1] = y
+    inked = row
+if len(bands) < 8:
+    problems.append(f"{mode} instructions: {len(bands)} lines shown, not all eight")
+elif bands[-1][1] >= last_row:
+    problems.append(f"{mode} instructions: the last line runs into the box's bottom edge (cut)")
+print("; ".join(problems) if problems else f"{len(bands)} lines of the {mode} instructions, the last {last_row - bands[-1][1]} px clear of the edge; both frames whole")
+sys.exit(1 if problems else 0)
+PYTHON
+}
+
+run_instructions_check() {
+    local dpi scale mode shot window="" started_at verdict
+    local program_dir="$work/dpi 程序"
+    cp -r "$dist/." "$program_dir/"
+    no_window() { [ -z "$(windows_titled Kelvane)" ]; }
+    for dpi in 96 144; do
+        set_dpi $dpi
+        wineserver -k 2>/dev/null || true
+        wait_for 20 no_window || true
+        scale=$(awk -v d=$dpi 'BEGIN { print d / 96 }')
+        (cd "$program_dir" && exec wine kelvane.exe) >"$work/kelvane-$dpi.log" 2>&1 &
+        app_pid=$!
+        find_dpi_window() { window=$(windows_titled Kelvane | head -n 1); [ -n "$window" ]; }
+        if ! wait_for 60 find_dpi_window; then
+            fail "$dpi DPI: no window titled Kelvane within 60 s"
+            kill "$app_pid" 2>/dev/null || true
+            app_pid=""
+            continue
+        fi
+        sleep 2
+        eval "$(xdotool getwindowgeometry --shell "$window")"  # X Y WIDTH HEIGHT
+        for mode in smart sequence; do
+            if [ $mode = sequence ]; then
+                xdotool mousemove --window "$window" "$(awk -v s="$scale" 'BEGIN { print int(382 * s) }')" \
+                    "$(awk -v s="$scale" 'BEGIN { print int(258 * s) }')" click 1
+                sleep 1
+            fi
+            shot=$work/instructions-$dpi-$mode
+            xwd -root -silent | xwdtopnm 2>/dev/null >"$shot.ppm"
+            pnmtopng "$shot.ppm" >"$shot.png" 2>/dev/null
+            if verdict=$(look_at_boxes "$shot.ppm" "$X" "$Y" "$scale" $mode); then
+                pass "$dpi DPI, window ${WIDTH}x$HEIGHT: $verdict (screen: $shot.png)"
+            else
+                fail "$dpi DPI: $verdict (screen: $shot.png)"
+            fi
+            rm -f "$shot.ppm"
+        done
+        kill "$app_pid" 2>/dev/null || true
+        app_pid=""
+        wineserver -k 2>/dev/null || true
+    done
+    set_dpi 96
+}
+
 # ---- Slices in a folder named as users name theirs --------------------------
 
 # Smart mode and the preview with the page's slices in
@@ -596,6 +713,13 @@ run_test_programs() {
 # win_folder NAME: the Unix path of the folder a Windows variable names.
 win_folder() { winepath -u "$(wine cmd /c echo "%$1%" | tr -d '\r')"; }
 
+# program_pages FOLDER: the pages the program writes into its folder, the
+# preview and the check page, as a run leaves them.
+program_pages() {
+    printf '<p>preview</p>' >"$1/yl.html"
+    printf '<p>pairs</p>' >"$1/pairs.html"
+}
+
 run_installer_check() {
     local setup
     setup=$(find "$win_dir" -maxdepth 1 -name 'kelvane-*-win64-setup.exe' | sort | tail -n 1)
@@ -626,11 +750,13 @@ run_installer_check() {
         else
             fail "/$mode: no uninstall entry in $key"
         fi
+        # The pages the program writes into its folder (yl.html, kCheckPageName).
+        program_pages "$folder"
         # The uninstaller runs from a copy in the temporary folder and returns at once.
         wine "$folder/uninstall.exe" /S >"$work/uninstall-$mode.log" 2>&1 || true
         folder_gone() { [ ! -e "$folder" ]; }
         if wait_for 30 folder_gone && [ ! -e "$menu" ] && ! wine reg query "$key" >/dev/null 2>&1; then
-            pass "/$mode: uninstall.exe /S removed the folder, the Start-menu entry and the uninstall entry"
+            pass "/$mode: uninstall.exe /S removed the folder with the program's pages, the Start-menu entry and the uninstall entry"
         else
             fail "/$mode: uninstall left something behind: $(ls -A "$folder" 2>/dev/null | tr '\n' ' ')"
         fi
@@ -677,18 +803,33 @@ run_installer_folder_check() {
         else
             fail "/S /$mode $form: the chosen folder differs from dist/ or $default exists (see $work/installed-$mode-folder.diff)"
         fi
-        wine "$folder/uninstall.exe" /S >"$work/uninstall-$mode-folder.log" 2>&1 || true
-        folder_gone() { [ ! -e "$folder" ]; }
-        if wait_for 30 folder_gone && ! wine reg query "$key" >/dev/null 2>&1; then
-            pass "/$mode $form: uninstall.exe /S removed the chosen folder and the uninstall entry"
+        program_pages "$folder"
+        if [ "$form" = "$option" ]; then
+            wine "$folder/uninstall.exe" /S >"$work/uninstall-$mode-folder.log" 2>&1 || true
+            folder_gone() { [ ! -e "$folder" ]; }
+            if wait_for 30 folder_gone && ! wine reg query "$key" >/dev/null 2>&1; then
+                pass "/$mode $form: uninstall.exe /S removed the chosen folder and the uninstall entry"
+            else
+                fail "/$mode $form: uninstall left something behind: $(ls -A "$folder" 2>/dev/null | tr '\n' ' ')"
+            fi
         else
-            fail "/$mode $form: uninstall left something behind: $(ls -A "$folder" 2>/dev/null | tr '\n' ' ')"
+            # A file of the user's own keeps the folder, and only that file.
+            printf '备忘' >"$folder/我的笔记.txt"
+            wine "$folder/uninstall.exe" /S >"$work/uninstall-$mode-folder.log" 2>&1 || true
+            only_the_users_file() { [ "$(ls -A "$folder" 2>/dev/null)" = 我的笔记.txt ]; }
+            if wait_for 30 only_the_users_file && ! wine reg query "$key" >/dev/null 2>&1; then
+                pass "/$mode $form: uninstall.exe /S left the chosen folder with the user's own file alone"
+            else
+                fail "/$mode $form: uninstall left the folder holding: $(ls -A "$folder" 2>/dev/null | tr '\n' ' ')"
+            fi
         fi
     done
     rm -rf "$WINEPREFIX/drive_c/软件"
 }
 
 if [ $check_program = 1 ]; then
+    # The clicks below are at the window's own units: 96 DPI, whatever a run before left.
+    set_dpi 96
     make_slice_pictures "$slices" || fail "could not make the slice pictures (see $slices/convert.log)"
     if start_https_server; then
         run_program_check
@@ -698,6 +839,7 @@ if [ $check_program = 1 ]; then
         fail "could not start the https server (see $tls)"
     fi
     run_picture_format_check
+    run_instructions_check
 fi
 [ $check_tests = 0 ] || run_test_programs
 [ $check_installer = 0 ] || run_installer_check

@@ -45,6 +45,7 @@ tr.misfit td { background: #fdecea; }
 .file { color: #777; word-break: break-all; font-size: 12px; }
 .how .reason { color: #b3261e; font-weight: bold; }
 footer { margin-top: 24px; color: #777; font-size: 12px; }
+.missing { color: #b3261e; font-weight: bold; }
 )";
 
 using html::escaped;
@@ -176,6 +177,17 @@ std::string counted_apart(const ReplaceResult& result) {
     return text;
 }
 
+// Said above the rows when local slices were not found: with how to show
+// them when none was, so that no place to look was known.
+std::string missing_slices_note(std::size_t missing, std::size_t slices) {
+    if (missing == 0) return std::string();
+    if (missing == slices) {
+        return "<p class=\"missing\">找不到这 " + number(missing) +
+               " 张本地切片：请把一张切片图片（或切片网页）拖到 Kelvane 窗口上，再点击状态栏的提示（或按 F2）重新打开本页。</p>\n";
+    }
+    return "<p class=\"missing\">有 " + number(missing) + " 张本地切片找不到（见标着“找不到本地图片”的行）。</p>\n";
+}
+
 }  // namespace
 
 bool has_check_page(const ReplaceResult& result) {
@@ -189,6 +201,15 @@ std::string check_page(const ReplaceResult& result, Mode mode, const LocalSliceF
     const std::size_t pictures = result.pictures.size();
     const std::size_t unpaired = result.pictures_without_link();
     const std::size_t unused = result.links_unused();
+    std::size_t slices = 0;
+    std::size_t missing = 0;
+    const LocalSliceFinder counted = [&](const PictureAccount& picture) {
+        ++slices;
+        std::optional<LocalSlice> slice = find_slice ? find_slice(picture) : std::nullopt;
+        if (!slice) ++missing;
+        return slice;
+    };
+    const std::string rows = picture_rows(result, counted);
     std::string page =
         "<!DOCTYPE html>\n<html lang=\"zh-CN\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src file: http: https:; "
@@ -210,8 +231,9 @@ std::string check_page(const ReplaceResult& result, Mode mode, const LocalSliceF
         "<span class=\"key\" style=\"border-color:#2e9d4f\">已配对</span>"
         "<span class=\"key\" style=\"border-color:#e8a100\">按内容匹配，请核对</span>"
         "<span class=\"key\" style=\"border-color:#d93025\">未配对、未用上或宽高与代码不符</span></p>\n";
+    page += missing_slices_note(missing, slices);
     page += "<table>\n<tr><th>#</th><th>本地切片</th><th>链接的图片</th><th>配对方式</th></tr>\n";
-    page += picture_rows(result, find_slice);
+    page += rows;
     page += "</table>\n";
     page += "<h2>未用上的链接（" + number(unused) + " 条）</h2>\n";
     if (unused == 0) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/messages.h"
+#include "engine/picture_refs.h"
 #include "text/ascii.h"
 #include "text/encoding.h"
 #include "text/pattern_matcher.h"
@@ -91,6 +92,30 @@ bool same_relative_file(const Text& a, const Text& b) {
         return path;
     };
     return relative(a) == relative(b);
+}
+
+// The file `src` names relative to `folder` ("/" between them, "\" read as
+// "/", a leading "./" dropped); an absolute src as it stands. Empty when
+// either is empty.
+Text in_folder(const Text& src, const Text& folder) {
+    const Text relative = src_file(src);
+    if (folder.empty() || relative.empty()) return Text();
+    std::string path;
+    const std::string_view bytes = relative.bytes();
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80 && i + 1 < bytes.size()) {  // a double-byte character
+            path += bytes.substr(i, 2);
+            ++i;
+        } else {
+            path += bytes[i] == '\\' ? '/' : bytes[i];
+        }
+    }
+    while (path.starts_with("./")) path.erase(0, 2);
+    const bool absolute = path.starts_with('/') || (path.size() >= 2 && is_ascii_alpha(path[0]) && path[1] == ':');
+    if (absolute) return Text(std::move(path));
+    const std::string_view base = folder.bytes();
+    const bool separated = base.ends_with('/') || base.ends_with('\\');
+    return Text(std::string(base) + (separated ? "" : "/") + path);
 }
 
 }  // namespace
@@ -238,6 +263,29 @@ std::optional<std::vector<LocalFile>> find_local_files(const std::vector<Text>& 
         if (const std::int64_t size = size_of(guesses[i]); size > 0) {
             files[i] = {.path = guesses[i], .size = size, .by_number = true};
         }
+    }
+    return files;
+}
+
+std::optional<std::vector<LocalFile>> find_src_files(const std::vector<Text>& srcs, const PageView& view,
+                                                     const std::function<std::int64_t(const Text&)>& size_of,
+                                                     const RunHooks& hooks) {
+    std::vector<Text> local(srcs.size());  // URLs and fragments stay empty: they name no file
+    for (std::size_t i = 0; i < srcs.size(); ++i) {
+        if (is_local_target(srcs[i])) local[i] = srcs[i];
+    }
+    std::vector<LocalFile> files(srcs.size());
+    if (!view.picked_picture.empty()) {
+        std::optional<std::vector<LocalFile>> beside = find_local_files(local, LocalNames(view.picked_picture), size_of, hooks);
+        if (!beside) return std::nullopt;
+        files = std::move(*beside);
+    }
+    for (std::size_t i = 0; i < srcs.size(); ++i) {
+        if (files[i].size > 0 && !files[i].by_number) continue;
+        const Text path = in_folder(local[i], view.page_folder);
+        if (path.empty()) continue;
+        if (hooks.cancelled()) return std::nullopt;
+        if (const std::int64_t size = size_of(path); size > 0) files[i] = {.path = path, .size = size};
     }
     return files;
 }

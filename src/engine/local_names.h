@@ -58,6 +58,23 @@ std::optional<std::vector<LocalFile>> find_local_files(const std::vector<Text>& 
                                                        const std::function<std::int64_t(const Text&)>& size_of,
                                                        const RunHooks& hooks = {});
 
+// Where the local pictures of a page are looked for: beside the slice the
+// user picked or dropped, and relative to the page's own folder.
+struct PageView {
+    Text picked_picture;  // a slice's full path; empty when none
+    Text page_folder;     // the folder of the page; empty when none
+};
+
+// Which local file each of `srcs` (as a browser requests them) names, seen
+// from `view`: its own file beside the picked picture; else the file it
+// names relative to the page's folder; else the numbered guess beside the
+// picked picture (find_local_files' rules). Size 0 for a file not found
+// anywhere, and an empty path too for a URL or a fragment. `size_of` gives 0
+// for a missing file. Nothing when cancelled.
+std::optional<std::vector<LocalFile>> find_src_files(const std::vector<Text>& srcs, const PageView& view,
+                                                     const std::function<std::int64_t(const Text&)>& size_of,
+                                                     const RunHooks& hooks = {});
+
 // The numbered tail of a path's file name, such as 05.jpg in
 // images/page_05.jpg: two or three digits, a dot and three characters that
 // are not digits; folder names are not looked at. Empty when there is none.

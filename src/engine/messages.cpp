@@ -360,7 +360,7 @@ Text size_mismatch_text(const SizeMismatch& mismatch) {
                         to_text(mismatch.picture.width), utf8("×"), to_text(mismatch.picture.height)});
 }
 
-Text result_details(const ReplaceResult& result) {
+std::vector<Text> result_detail_lines(const ReplaceResult& result) {
     std::vector<Text> lines;
     // The cause that explains the most comes first.
     if (result.links_failed() > 0) lines.push_back(concat_text({failures_text(result), utf8("）")}));
@@ -399,6 +399,11 @@ Text result_details(const ReplaceResult& result) {
             lines.push_back(concat_text({utf8("图片 "), src_with_uses(picture), utf8("：每处都已替换为同一链接")}));
         }
     }
+    return lines;
+}
+
+Text result_details(const ReplaceResult& result) {
+    std::vector<Text> lines = result_detail_lines(result);
     if (lines.size() > kMostDetailLines) {
         lines.resize(kMostDetailLines);
         lines.push_back(utf8("…"));

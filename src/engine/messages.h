@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "engine/link_cleaning.h"
 #include "engine/replace_result.h"
@@ -66,6 +67,8 @@ Text message_downloading_to_compare(std::int64_t done, std::int64_t total);
 // per reference sequence mode left, with the reason; pictures used several
 // times and pictures paired by content are named too. At most 20 lines, then "…". Empty when there is nothing to say.
 Text result_details(const ReplaceResult& result);
+// Every line of result_details, none left out.
+std::vector<Text> result_detail_lines(const ReplaceResult& result);
 
 // The reasons result_details gives: why a picture kept its src, why a link
 // took no picture, and why sequence mode left a reference as it is.

@@ -30,8 +30,8 @@ std::optional<LocalPictures> measure_local_pictures(const Text& code, const Text
     const std::vector<PictureAccount> pictures = distinct_pictures(local.tags, picture_of_tag);
     std::vector<Text> targets(pictures.size());
     for (std::size_t t = local.tags.size(); t-- > 0;) targets[picture_of_tag[t]] = local.tags[t].target;
-    const std::optional<std::vector<LocalFile>> files = find_local_files(
-        targets, LocalNames(picture_path), size_of, hooks);
+    const std::optional<std::vector<LocalFile>> files =
+        find_src_files(targets, PageView{.picked_picture = picture_path, .page_folder = Text()}, size_of, hooks);
     if (!files) return std::nullopt;
 
     // Srcs that name one file (images/a.jpg, ./images/a.jpg?v=2) are one picture.

@@ -159,6 +159,22 @@ bool is_loopback(std::string_view host) {
     return equals_ignoring_case(host, "localhost") || host == "::1" || (is_ipv4_address(host) && host.starts_with("127."));
 }
 
+// `address` ("host", "host:port", "[::1]:port", with or without "scheme://")
+// with `port` added when it names none: Windows' default for a proxy, where
+// libcurl's would be 1080.
+std::string with_port(std::string_view address, std::string_view port) {
+    std::string_view host = address;
+    if (const std::size_t scheme = host.find("://"); scheme != std::string_view::npos) host.remove_prefix(scheme + 3);
+    host = host.substr(0, host.find('/'));
+    const std::size_t bracket = host.rfind(']');
+    const std::size_t colon = host.rfind(':');
+    std::string result(address);
+    // A port after the host; an IPv6 address without brackets is left as it stands.
+    if (colon != std::string_view::npos && (bracket == std::string_view::npos || colon > bracket)) return result;
+    if (result.ends_with('/')) result.pop_back();
+    return result + ":" + std::string(port);
+}
+
 }  // namespace
 
 bool bypasses_manual_proxy(std::string_view bypass, std::string_view scheme, std::string_view host, int port) {
@@ -194,20 +210,27 @@ std::string manual_proxy_for(const ManualProxySettings& settings, std::string_vi
     const std::string_view server = ascii_trimmed(settings.server);
     if (!settings.enabled || server.empty()) return std::string();
     if (bypasses_manual_proxy(settings.bypass, scheme, host, port)) return std::string();
-    // One server for every protocol.
-    if (server.find('=') == std::string_view::npos) return std::string(server);
-    std::string socks;
+    // Each protocol's own server, else the server named without a protocol,
+    // else the SOCKS server, as in the browser.
+    std::string_view own;
+    std::string_view any;
+    std::string_view socks;
     for (const std::string_view entry : list_entries(server, "; \t")) {
         const std::size_t equals = entry.find('=');
-        if (equals == std::string_view::npos) continue;
+        if (equals == std::string_view::npos) {
+            if (any.empty()) any = entry;
+            continue;
+        }
         const std::string_view protocol = ascii_trimmed(entry.substr(0, equals));
         const std::string_view address = ascii_trimmed(entry.substr(equals + 1));
         if (address.empty()) continue;
-        if (same_ignoring_case(protocol, scheme)) return std::string(address);
-        if (equals_ignoring_case(protocol, "socks") && socks.empty()) socks = "socks4://" + std::string(address);
+        if (same_ignoring_case(protocol, scheme) && own.empty()) own = address;
+        if (equals_ignoring_case(protocol, "socks") && socks.empty()) socks = address;
     }
-    // Without a server of its own the protocol goes through the SOCKS server, as in the browser.
-    return socks;
+    if (!own.empty()) return with_port(own, "80");
+    if (!any.empty()) return with_port(any, "80");
+    if (!socks.empty()) return "socks4://" + with_port(socks, "1080");
+    return std::string();
 }
 
 std::string environment_proxy_for(std::string_view scheme, std::string_view host) {
@@ -242,11 +265,15 @@ struct KeyCloser {
     void operator()(HKEY key) const { RegCloseKey(key); }
 };
 
+HKEY root_of(RegistryKey key) {
+    return key.root == RegistryRoot::local_machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+}
+
 }  // namespace
 
-std::optional<ManualProxySettings> read_manual_proxy_settings(const wchar_t* key_name) {
+std::optional<ManualProxySettings> read_manual_proxy_settings(RegistryKey where) {
     HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, key_name, 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return std::nullopt;
+    if (RegOpenKeyExW(root_of(where), where.path, 0, KEY_QUERY_VALUE, &opened) != ERROR_SUCCESS) return std::nullopt;
     const std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser> key(opened);
     ManualProxySettings settings;
     DWORD enabled = 0;
@@ -258,6 +285,16 @@ std::optional<ManualProxySettings> read_manual_proxy_settings(const wchar_t* key
     settings.bypass = string_value(key.get(), L"ProxyOverride");
     return settings;
 }
+
+std::optional<ManualProxySettings> read_system_proxy_settings(const SystemProxyKeys& keys) {
+    // "Make proxy settings per-machine (rather than per-user)": ProxySettingsPerUser is 0.
+    DWORD per_user = 1;
+    DWORD size = sizeof(per_user);
+    const bool per_machine = RegGetValueW(root_of(keys.policy), keys.policy.path, L"ProxySettingsPerUser",
+                                          RRF_RT_DWORD, nullptr, &per_user, &size) == ERROR_SUCCESS &&
+                             per_user == 0;
+    return read_manual_proxy_settings(per_machine ? keys.machine : keys.user);
+}
 #endif
 
 LinkProxy proxy_for_link(std::string_view url) {
@@ -268,7 +305,7 @@ LinkProxy proxy_for_link(std::string_view url) {
         return result;
     }
 #ifdef _WIN32
-    if (const std::optional<ManualProxySettings> settings = read_manual_proxy_settings()) {
+    if (const std::optional<ManualProxySettings> settings = read_system_proxy_settings()) {
         result.from_system = true;
         result.proxy = manual_proxy_for(*settings, target.scheme, target.host, target.port);
         result.through_proxy = !result.proxy.empty();

@@ -4,9 +4,10 @@
 // The environment's variables come first, as libcurl reads them (http_proxy;
 // HTTPS_PROXY or https_proxy; ALL_PROXY or all_proxy; NO_PROXY or no_proxy):
 // libcurl itself follows them. On Windows, when they name no proxy for the
-// link, the user's manual proxy of the system's settings (Settings, Network
-// and Internet, Proxy; the same as Internet Options, LAN settings) is
-// followed with its list of exceptions. A proxy script (PAC) and automatic detection
+// link, the manual proxy of the system's settings (Settings, Network and
+// Internet, Proxy; the same as Internet Options, LAN settings; the machine's
+// when group policy makes them per machine) is followed with its list of
+// exceptions. A proxy script (PAC) and automatic detection
 // are not followed.
 
 #include <optional>
@@ -38,8 +39,10 @@ struct ManualProxySettings {
 };
 
 // The proxy `settings` name for a link of `scheme` to `host` (port `port`):
-// empty when they are off, name none for the scheme, or list the host as an
-// exception.
+// the scheme's own server, else the server named without a protocol, else
+// the SOCKS server; with Windows' default port (80, 1080 for SOCKS) when it
+// names none. Empty when they are off, name none for the scheme, or list the
+// host as an exception.
 std::string manual_proxy_for(const ManualProxySettings& settings, std::string_view scheme, std::string_view host,
                              int port);
 
@@ -54,10 +57,28 @@ bool bypasses_manual_proxy(std::string_view bypass, std::string_view scheme, std
 std::string environment_proxy_for(std::string_view scheme, std::string_view host);
 
 #ifdef _WIN32
-// The manual proxy settings under HKEY_CURRENT_USER\`key`; nothing when the
-// key cannot be opened.
-std::optional<ManualProxySettings> read_manual_proxy_settings(
-    const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
+enum class RegistryRoot { current_user, local_machine };
+
+struct RegistryKey {
+    RegistryRoot root = RegistryRoot::current_user;
+    const wchar_t* path = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+};
+
+// Where the system's proxy settings lie.
+struct SystemProxyKeys {
+    // Group policy's ProxySettingsPerUser: 0 makes the settings the machine's.
+    RegistryKey policy = {RegistryRoot::local_machine,
+                          L"Software\\Policies\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"};
+    RegistryKey user = {};
+    RegistryKey machine = {RegistryRoot::local_machine, RegistryKey{}.path};
+};
+
+// The manual proxy settings under `where`; nothing when the key cannot be opened.
+std::optional<ManualProxySettings> read_manual_proxy_settings(RegistryKey where = {});
+
+// The settings Windows follows: the machine's when policy makes them per
+// machine, else the user's.
+std::optional<ManualProxySettings> read_system_proxy_settings(const SystemProxyKeys& keys = {});
 #endif
 
 }  // namespace kelvane

@@ -118,6 +118,7 @@ private:
         return false;
     }
 
+public:
     void load_page(const QString& file) {
         const Text path = from_qstring(file);
         const LoadedFile page = read_page_file(path);
@@ -146,11 +147,8 @@ private:
         }
     }
 
+private:
     void pick_picture(const QString& file) {
-        if (!hooks_.smart_mode()) {
-            show(message(QStringLiteral("按序号替换不需要图片路径，按图片大小匹配请先点选“按智能”...")), file);
-            return;
-        }
         const Text path = from_qstring(file);
         hooks_.pick_picture(path);
         hooks_.show_message(hooks_.picture_message(), path);
@@ -170,6 +168,11 @@ private:
 
 }  // namespace
 
-void accept_file_drops(QWidget& window, FileDropHooks hooks) { new FileDrops(window, std::move(hooks)); }
+PageLoader accept_file_drops(QWidget& window, FileDropHooks hooks) {
+    FileDrops* drops = new FileDrops(window, std::move(hooks));
+    return [drops](const Text& path) { drops->load_page(to_qstring(path)); };
+}
+
+bool is_page_file(const Text& path) { return kind_of(to_qstring(path)) == Kind::page; }
 
 }  // namespace kelvane

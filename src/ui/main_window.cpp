@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTimer>
 
 #include "engine/messages.h"
 #include "engine/check_page.h"
@@ -47,6 +48,8 @@ constexpr int kClientHeight = 473;
 constexpr int kMessagePane = 1;
 // A second Esc within this closes a window whose boxes hold work.
 constexpr std::chrono::seconds kSecondEscapeWithin(3);
+// Pane 1's tooltip gives this many lines of a result's details, then how many there are.
+constexpr std::size_t kToolTipDetailLines = 8;
 
 template <typename Control>
 Control* place(Control* control, const char* name, int left, int top, int width, int height) {
@@ -98,6 +101,21 @@ Text default_preview_folder() {
     return is_users_own_folder(folder) ? folder : Text();
 }
 
+// `message`, then `details` (lines joined by "\r\n"): the first
+// kToolTipDetailLines of them, and how many there are when that is not all.
+Text tool_tip(const Text& message, const Text& details, bool check_page) {
+    if (details.empty()) return message;
+    TextArray lines = split_text(details, Text("\r\n"), std::nullopt);
+    const std::size_t total = lines.size();
+    if (total > kToolTipDetailLines) {
+        lines.resize(kToolTipDetailLines);
+        lines.push_back(tool_tip_more_lines(total, check_page));
+    }
+    Text tip = message;
+    for (const Text& line : lines) tip = concat_text({tip, "\r\n", line});
+    return tip;
+}
+
 // Writes a box only when its text changes, so an unchanged box keeps its
 // cursor, scroll position and undo history.
 void update_edit_box(QPlainTextEdit& box, const Text& text) {
@@ -120,7 +138,13 @@ MainWindow::MainWindow(WindowServices services, QWidget* parent)
                    : FilePicker([this](const Text& current) { return open_file_dialog(this, current); })),
       run_(new ReplaceRun(services.picture_probe, this)),
       now_(services.now ? std::move(services.now)
-                       : std::function<std::chrono::steady_clock::time_point()>(std::chrono::steady_clock::now)) {
+                       : std::function<std::chrono::steady_clock::time_point()>(std::chrono::steady_clock::now)),
+      clipboard_lost_on_exit_(services.clipboard_lost_on_exit ? std::move(services.clipboard_lost_on_exit)
+                                                              : std::function<bool()>(kelvane::clipboard_lost_on_exit)),
+      note_timer_(new QTimer(this)) {
+    note_timer_->setSingleShot(true);
+    note_timer_->setInterval(services.note_time);
+    connect(note_timer_, &QTimer::timeout, this, [this] { status_bar_->set_text(kMessagePane, message_); });
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Kelvane"));
     setFixedSize(kClientWidth, kClientHeight);
@@ -181,11 +205,12 @@ void MainWindow::connect_commands() {
     });
 
     connect(run_, &ReplaceRun::progress, this, [this](const QString& message) {
-        status_bar_->set_text(kMessagePane, from_qstring(message));
+        note_timer_->stop();
+        status_bar_->set_text(kMessagePane, message_with_cancel_hint(from_qstring(message)));
     });
     connect(run_, &ReplaceRun::finished, this, [this](const ReplaceResult& result) { show_result(result); });
 
-    accept_file_drops(*this, FileDropHooks{
+    load_page_ = accept_file_drops(*this, FileDropHooks{
                                  .code_box = code_box_,
                                  .link_box = link_box_,
                                  .busy = [this] { return run_->running(); },
@@ -195,7 +220,9 @@ void MainWindow::connect_commands() {
                                  .picture_message = [this] { return picked_picture_message(); },
                                  .page_loaded =
                                      [this](const Text& path) {
+                                         // The page's own folder comes first now.
                                          page_folder_ = from_qstring(QFileInfo(to_qstring(path)).absolutePath());
+                                         last_slice_ = Text();
                                      },
                                  .show_message = [this](const Text& message,
                                                         const Text& details) { show_message(message, details); },
@@ -244,25 +271,38 @@ void MainWindow::update_controls() {
 }
 
 void MainWindow::show_message(const Text& message, const Text& details) {
+    note_timer_->stop();
+    message_ = message;
+    Text head = checked_run_ ? concat_text({message, "\r\n", check_page_hint()}) : message;
+    if (checked_run_ && !checked_run_->publish_line.empty()) head = concat_text({head, "\r\n", checked_run_->publish_line});
+    tool_tip_ = tool_tip(head, details, checked_run_.has_value());
     status_bar_->set_text(kMessagePane, message);
-    Text tip = checked_run_ ? concat_text({message, "\r\n", check_page_hint()}) : message;
-    if (checked_run_ && !checked_run_->publish_line.empty()) tip = concat_text({tip, "\r\n", checked_run_->publish_line});
-    if (!details.empty()) tip = concat_text({tip, "\r\n", details});
-    status_bar_->set_tool_tip(kMessagePane, tip);
+    status_bar_->set_tool_tip(kMessagePane, tool_tip_);
     status_bar_->set_clickable(kMessagePane, checked_run_.has_value());
+}
+
+void MainWindow::show_note(const Text& note, bool in_pane) {
+    status_bar_->set_tool_tip(kMessagePane, concat_text({note, "\r\n", tool_tip_}));
+    if (!in_pane) return;
+    status_bar_->set_text(kMessagePane, note);
+    note_timer_->start();
 }
 
 void MainWindow::show_instructions(const Text& instructions) { link_box_->set_instructions(placeholder(instructions)); }
 
 void MainWindow::pick_picture(const Text& path) {
     chooser_.set_file_name(path);
-    picture_path_ = path;
+    last_slice_ = path;
+    if (smart_mode()) picture_path_ = path;
     update_controls();
 }
 
+PageView MainWindow::page_view() const { return PageView{.picked_picture = last_slice_, .page_folder = page_folder_}; }
+
 Text MainWindow::picked_picture_message() const {
     // Found as smart mode will find them; only files of the pictures' own names count as found.
-    const PickedPictureCheck check = check_picked_picture(edit_box_text(*code_box_), picture_path_, file_size);
+    const PickedPictureCheck check = check_picked_picture(edit_box_text(*code_box_), last_slice_, file_size);
+    if (!smart_mode()) return message_slice_noted(check.own, check.total);
     if (check.own == check.total) return message_picture_path_found();
     if (check.by_number == 0) return message_pictures_partly_found(check.own, check.total);
     return message_pictures_found_by_number(check.own, check.by_number, check.total);
@@ -282,22 +322,36 @@ void MainWindow::copy_code() {
 }
 
 void MainWindow::preview_code() {
-    const Bytes page = preview_page(edit_box_text(*code_box_),
-                                    PreviewPictures{.picked_picture = picture_path_, .page_folder = page_folder_});
-    const WrittenPage written = write_page({preview_folder_, preview_fallback_folder_}, "yl.html", page);
+    const PreviewPage page = preview_page(edit_box_text(*code_box_), page_view());
+    const WrittenPage written = write_page({preview_folder_, preview_fallback_folder_}, "yl.html", page.bytes);
+    const Text shown_path = system_path(written.path);
     if (!written.written) {
-        show_message(message_preview_not_written(), written.path);
-        return;
+        show_message(message_preview_not_written(), shown_path);
+    } else if (!open_file_(written.path)) {
+        show_message(message_preview_not_opened(shown_path), shown_path);
+    } else if (page.not_found > 0) {
+        show_message(message_preview_opened_not_found(page.not_found, page.local_pictures), shown_path);
+    } else {
+        show_message(message_preview_opened(), shown_path);
     }
-    show_message(open_file_(written.path) ? message_preview_opened() : message_preview_not_opened(), written.path);
 }
 
 void MainWindow::choose_picture_path() {
-    chooser_.choose_file();
-    // After Cancel the chooser still holds the last OK's path, so that one stays picked.
-    picture_path_ = chooser_.file_name();
+    const bool chosen = chooser_.choose_file();
+    // A page is read as a dropped one; Cancel after it keeps the picture picked before.
+    if (is_page_file(chooser_.file_name())) {
+        if (chosen) {
+            load_page_(chooser_.file_name());
+            return;
+        }
+    } else {
+        // After Cancel the chooser still holds the last OK's path, so that one stays picked.
+        picture_path_ = chooser_.file_name();
+        if (!picture_path_.empty()) last_slice_ = picture_path_;
+    }
     update_controls();
-    show_message(picture_path_.empty() ? message_no_picture_path() : picked_picture_message(), picture_path_);
+    show_message(picture_path_.empty() ? message_no_picture_path() : picked_picture_message(),
+                 system_path(picture_path_));
 }
 
 void MainWindow::select_sequence_mode() {
@@ -335,8 +389,7 @@ void MainWindow::replace_and_copy() {
         show_message(refusal->message);
         return;
     }
-    started_run_ = CheckedRun{.mode = request.mode,
-                              .pictures = {.picked_picture = picture_path_, .page_folder = page_folder_}};
+    started_run_ = CheckedRun{.mode = request.mode, .pictures = page_view()};
     if (!run_->start(std::move(request))) return;
     update_controls();
 }
@@ -351,13 +404,22 @@ void MainWindow::cancel_replace() {
 
 void MainWindow::close_on_escape() {
     const auto now = now_();
-    if (work_to_lose() && !(first_escape_ && now - *first_escape_ <= kSecondEscapeWithin)) {
-        first_escape_ = now;
-        show_message(message_second_escape_closes());
-        return;
+    const bool second = first_escape_ && now - *first_escape_ <= kSecondEscapeWithin;
+    if (!second) {
+        if (const Text loss = loss_on_close(); !loss.empty()) {
+            first_escape_ = now;
+            show_message(loss);
+            return;
+        }
     }
     first_escape_.reset();
     close();
+}
+
+Text MainWindow::loss_on_close() const {
+    if (work_to_lose()) return message_second_escape_closes();
+    if (!copied_code_.empty() && clipboard_lost_on_exit_()) return message_second_escape_loses_clipboard();
+    return Text();
 }
 
 bool MainWindow::work_to_lose() const {
@@ -385,22 +447,28 @@ void MainWindow::show_result(const ReplaceResult& result) {
     if (has_check_page(result)) {
         checked_run_ = started_run_;
         checked_run_->result = result;
-        checked_run_->publish_line = publish_tooltip_line(result, checked_run_->pictures);
+        checked_run_->publish_line = publish_tooltip_line(result, checked_run_->pictures, page_view());
     }
-    show_message(message, result.details);
+    Text details;
+    for (const Text& line : result_detail_lines(result)) details = details.empty() ? line : concat_text({details, "\r\n", line});
+    show_message(message, details);
     update_controls();
     emit replace_ended();
 }
 
 void MainWindow::open_check_page() {
     if (!checked_run_) return;
-    const Bytes page = check_page_file(checked_run_->result, checked_run_->mode, checked_run_->pictures);
-    const WrittenPage written = write_page({preview_folder_, preview_fallback_folder_}, kCheckPageName, page);
-    // Pane 1 keeps the run's message unless something went wrong.
+    const CheckPageFile page = check_page_file(checked_run_->result, checked_run_->mode, checked_run_->pictures, page_view());
+    const WrittenPage written = write_page({preview_folder_, preview_fallback_folder_}, kCheckPageName, page.bytes);
+    // Pane 1 keeps the run's message: what went wrong shows there for a while, and stays in its tooltip.
     if (!written.written) {
-        show_message(message_check_page_not_written(), written.path);
+        show_note(concat_text({message_check_page_not_written(), "\r\n", system_path(written.path)}), true);
     } else if (!open_file_(written.path)) {
-        show_message(message_check_page_not_opened(), written.path);
+        show_note(message_check_page_not_opened(system_path(written.path)), true);
+    } else if (page.not_found > 0 && page.not_found == page.local_slices) {
+        show_note(message_check_page_slices_not_found(), true);
+    } else if (page.not_found > 0) {
+        show_note(message_check_page_slices_missing(page.not_found, page.local_slices), false);
     }
 }
 

@@ -8,16 +8,18 @@
 
 #include <QWidget>
 
+#include "engine/local_names.h"
 #include "engine/picture_probe.h"
 #include "engine/replace_request.h"
 #include "engine/replace_result.h"
 #include "platform/file_chooser.h"
 #include "text/text.h"
-#include "ui/preview_page.h"
+#include "ui/file_drops.h"
 
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 
 namespace kelvane {
 
@@ -44,6 +46,12 @@ struct WindowServices {
     std::function<bool(const Text&)> set_clipboard_text = {};
     // The time a second Esc is measured by. Default: std::chrono::steady_clock::now.
     std::function<std::chrono::steady_clock::time_point()> now = {};
+    // True when what this program put on the clipboard goes with it (no
+    // clipboard manager keeps it). Default: clipboard_lost_on_exit.
+    std::function<bool()> clipboard_lost_on_exit = {};
+    // How long a note (the check page could not be opened...) stands in pane 1
+    // before the last message comes back.
+    std::chrono::milliseconds note_time = std::chrono::seconds(6);
 };
 
 class MainWindow final : public QWidget {
@@ -88,26 +96,35 @@ private:
     // A box holds text that was typed, pasted or dropped since the last
     // result went to the clipboard.
     bool work_to_lose() const;
+    // What closing the window would lose, as the first Esc says it; empty for nothing.
+    Text loss_on_close() const;
     // A click on pane 1 or F2: the last run's check page in the browser.
     void open_check_page();
 
     void show_result(const ReplaceResult& result);
     // Pane 1's message, and what its tooltip tells in detail.
     // The pane shows the message, cut short when it is too long; the tooltip
-    // gives it whole, then the details.
+    // gives it whole, then the first lines of the details and how many there are.
     void show_message(const Text& message, const Text& details = Text());
+    // A note on the message: the tooltip gives it first until the next
+    // message; `in_pane`, pane 1 shows it for note_time, then the message again.
+    void show_note(const Text& note, bool in_pane);
     // The link box shows `instructions` while it is empty.
     void show_instructions(const Text& instructions);
-    // Takes `path` as the picked picture.
+    // Takes `path` as the picked picture in smart mode; in both modes, as the
+    // slice beside which the preview and the check page look.
     void pick_picture(const Text& path);
     // Pane 1's message for a picture just picked: whether its folder holds the code's pictures.
     Text picked_picture_message() const;
+    // Where the preview and the check page look for the code's local pictures.
+    PageView page_view() const;
     bool smart_mode() const;
     // Enables what the mode, the picked picture and a running replace allow.
     void update_controls();
 
     Text picture_path_;
-    Text page_folder_;  // of the page last dropped on the window
+    Text last_slice_;   // the slice last picked or dropped, in either mode
+    Text page_folder_;  // of the page last dropped on the window or picked
     Text preview_folder_;
     Text preview_fallback_folder_;
     std::function<bool(const Text&)> open_file_;
@@ -115,7 +132,12 @@ private:
     FileChooser chooser_;
     ReplaceRun* run_ = nullptr;
     std::function<std::chrono::steady_clock::time_point()> now_;
+    std::function<bool()> clipboard_lost_on_exit_;
     std::optional<std::chrono::steady_clock::time_point> first_escape_;
+    PageLoader load_page_;
+    Text message_;      // pane 1's message, shown again after a note
+    Text tool_tip_;     // its tooltip, before any note
+    QTimer* note_timer_ = nullptr;
     // The boxes as they were when the last result went to the clipboard.
     Text copied_code_;
     Text copied_links_;
@@ -123,8 +145,8 @@ private:
     struct CheckedRun {
         ReplaceResult result = {};
         Mode mode = Mode::smart;
-        PreviewPictures pictures = {};  // where its local pictures were looked for
-        Text publish_line = {};         // pane 1's tooltip line on its page's publish check
+        PageView pictures = {};  // where its local pictures were looked for
+        Text publish_line = {};  // pane 1's tooltip line on its page's publish check
     };
     CheckedRun started_run_;                // the run in progress; its result comes later
     std::size_t marked_in_run_ = 0;         // characters the run's boxes could not hold (ui/edit_box_text.h)

@@ -16,8 +16,8 @@ public:
     // Runs after the box's own handling of a left-button double-click.
     void on_double_click(std::function<void()> handler) { double_click_ = std::move(handler); }
 
-    // Shows `text` in grey while the box is empty (its placeholder text), in
-    // the box's font or a smaller one, so that it fits whole. Should it not
+    // Shows `text` in grey while the box is empty (its placeholder text, drawn
+    // by the box itself), in the box's font or a smaller one, so that it fits whole. Should it not
     // fit even at the smallest readable size, the box's tooltip gives it
     // whole while it shows.
     void set_instructions(const QString& text);
@@ -25,6 +25,7 @@ public:
     QFont instructions_font() const;
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -36,6 +37,7 @@ private:
 
     std::function<void()> double_click_;
     bool instructions_fit_ = true;
+    QColor instructions_colour_;
 };
 
 }  // namespace kelvane

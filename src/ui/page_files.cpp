@@ -1,6 +1,10 @@
 #include "ui/page_files.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "platform/files.h"
+#include "platform/qt_text.h"
 #include "text/text_ops.h"
 
 namespace kelvane {
@@ -22,6 +26,11 @@ WrittenPage write_page(const PageFolders& folders, std::string_view name, const 
         if (write_file(fallback, page)) return WrittenPage{.written = true, .path = fallback};
     }
     return result;
+}
+
+Text system_path(const Text& path) {
+    if (path.empty()) return path;
+    return from_qstring(QDir::toNativeSeparators(QFileInfo(to_qstring(path)).absoluteFilePath()));
 }
 
 }  // namespace kelvane

@@ -22,4 +22,7 @@ struct WrittenPage {
 // Writes `page` as `name` into folders.own, else into folders.fallback.
 WrittenPage write_page(const PageFolders& folders, std::string_view name, const Bytes& page);
 
+// `path` made absolute and written as the system writes paths ("\" on Windows), for messages.
+Text system_path(const Text& path);
+
 }  // namespace kelvane

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -11,10 +12,8 @@
 #include <vector>
 
 #include <QByteArray>
-#include <QDir>
 #include <QFileInfo>
 #include <QStringEncoder>
-#include <QUrl>
 
 #include "engine/html_attributes.h"
 #include "engine/local_names.h"
@@ -25,6 +24,7 @@
 #include "platform/qt_text.h"
 #include "text/encoding.h"
 #include "text/text_ops.h"
+#include "ui/window_messages.h"
 
 namespace kelvane {
 namespace {
@@ -37,41 +37,47 @@ std::int64_t file_size_if_file(const Text& path) {
     return info.isFile() ? std::max<std::int64_t>(info.size(), 1) : 0;
 }
 
-// The file `target` names relative to the page's folder, or nothing.
-std::optional<Text> in_page_folder(const Text& target, const Text& page_folder) {
-    const Text relative = src_file(target);
-    if (page_folder.empty() || relative.empty()) return std::nullopt;
-    QString name = to_qstring(relative);
-    name.replace(u'\\', u'/');
-    const QString path = QDir(to_qstring(page_folder)).filePath(name);
-    if (!QFileInfo(path).isFile()) return std::nullopt;
-    return from_qstring(path);
-}
-
-// The file of each distinct local target, or nothing: its own file beside the
-// picked picture, then relative to the page's folder, then the numbered
-// guess, as smart mode finds them.
-std::vector<std::optional<Text>> local_files(const std::vector<Text>& targets, const PreviewPictures& pictures) {
-    std::vector<std::optional<Text>> files(targets.size());
-    std::vector<LocalFile> beside_picked(targets.size());
-    if (!pictures.picked_picture.empty()) {
-        beside_picked = *find_local_files(targets, LocalNames(pictures.picked_picture), file_size_if_file);
-    }
-    for (std::size_t i = 0; i < targets.size(); ++i) {
-        const LocalFile& file = beside_picked[i];
-        if (file.size > 0 && !file.by_number) {
-            files[i] = file.path;
-        } else if (std::optional<Text> in_folder = in_page_folder(targets[i], pictures.page_folder)) {
-            files[i] = std::move(in_folder);
-        } else if (file.size > 0) {
-            files[i] = file.path;
-        }
+std::vector<std::optional<Text>> local_files(const std::vector<Text>& srcs, const PageView& where) {
+    std::vector<std::optional<Text>> files(srcs.size());
+    if (where.picked_picture.empty() && where.page_folder.empty()) return files;
+    const std::vector<LocalFile> found = *find_src_files(srcs, where, file_size_if_file);
+    for (std::size_t i = 0; i < srcs.size(); ++i) {
+        if (found[i].size > 0) files[i] = found[i].path;
     }
     return files;
 }
 
-Text with_file_urls(const Text& code, const PreviewPictures& pictures) {
-    if (pictures.picked_picture.empty() && pictures.page_folder.empty()) return code;
+// `text` in ASCII: every other character, and those HTML reads, as a character reference.
+std::string in_character_references(const Text& text) {
+    std::string out;
+    for (const char32_t c : to_qstring(text).toUcs4()) {
+        if (c >= 0x20 && c < 0x7F && c != '<' && c != '>' && c != '&' && c != '"') {
+            out += static_cast<char>(c);
+        } else {
+            char reference[16];
+            std::snprintf(reference, sizeof reference, "&#x%X;", static_cast<unsigned>(c));
+            out += reference;
+        }
+    }
+    return out;
+}
+
+// A bar along the foot of the window, over the page and outside its layout.
+Text foot_note(const Text& note) {
+    return Text(
+        "\r\n<div style=\"position:fixed;left:0;right:0;bottom:0;z-index:2147483647;margin:0;padding:6px 12px;"
+        "background:#fdecea;color:#b3261e;border-top:2px solid #d93025;font:bold 14px/1.5 sans-serif;"
+        "text-align:left\">" +
+        in_character_references(note) + "</div>\r\n");
+}
+
+struct PointedCode {
+    Text code;
+    std::size_t local_pictures = 0;
+    std::size_t not_found = 0;
+};
+
+PointedCode with_file_urls(const Text& code, const PageView& where) {
     const std::vector<PictureRef> refs = find_picture_refs(code);
     std::map<std::string, std::size_t> index;  // by target, each looked for once
     std::vector<Text> targets;
@@ -82,18 +88,23 @@ Text with_file_urls(const Text& code, const PreviewPictures& pictures) {
         if (added) targets.push_back(target);
         target_of_ref.push_back(it->second);
     }
-    std::vector<std::optional<Text>> urls = local_files(targets, pictures);
-    for (std::optional<Text>& url : urls) {
-        if (url) url = Text(file_url(*url));
+    PointedCode pointed{.code = code};
+    std::vector<std::optional<Text>> urls = local_files(targets, where);
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        if (targets[i].empty()) continue;
+        ++pointed.local_pictures;
+        if (urls[i]) {
+            urls[i] = Text(file_url(*urls[i]));
+        } else {
+            ++pointed.not_found;
+        }
     }
+    if (pointed.not_found == pointed.local_pictures) return pointed;
     std::vector<std::optional<Text>> values;
     values.reserve(refs.size());
-    bool any = false;
-    for (const std::size_t target : target_of_ref) {
-        values.push_back(urls[target]);
-        any = any || urls[target].has_value();
-    }
-    return any ? replace_picture_refs(code, refs, values) : code;
+    for (const std::size_t target : target_of_ref) values.push_back(urls[target]);
+    pointed.code = replace_picture_refs(code, refs, values);
+    return pointed;
 }
 
 }  // namespace
@@ -112,20 +123,28 @@ std::string preview_charset(const Text& code) {
     return QStringEncoder(label.c_str()).isValid() ? label : "GB18030";
 }
 
-Bytes preview_page(const Text& code, const PreviewPictures& pictures) {
-    const Text page = with_file_urls(code, pictures);
+PreviewPage preview_page(const Text& code, const PageView& where) {
+    PointedCode pointed = with_file_urls(code, where);
+    if (pointed.not_found > 0) {
+        pointed.code = concat_text({pointed.code, foot_note(preview_note_not_found(pointed.not_found,
+                                                                                   pointed.local_pictures))});
+    }
+    PreviewPage preview{.bytes = Bytes(), .local_pictures = pointed.local_pictures, .not_found = pointed.not_found};
     const std::string charset = preview_charset(code);
-    if (charset == "GB18030") return to_bytes(page);
-    if (charset == "UTF-8") return Bytes(text_to_utf8(page));
-    QStringEncoder encoder(charset.c_str());
-    const QByteArray bytes = encoder.encode(to_qstring(page));
-    return Bytes(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (charset == "GB18030") {
+        preview.bytes = to_bytes(pointed.code);
+    } else if (charset == "UTF-8") {
+        preview.bytes = Bytes(text_to_utf8(pointed.code));
+    } else {
+        QStringEncoder encoder(charset.c_str());
+        const QByteArray bytes = encoder.encode(to_qstring(pointed.code));
+        preview.bytes = Bytes(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    }
+    return preview;
 }
 
-std::optional<Text> local_picture_file(const Text& src, const PreviewPictures& pictures) {
-    const Text target = decode_character_references(src.bytes());
-    if (!is_local_target(target)) return std::nullopt;
-    return local_files({target}, pictures).front();
+std::optional<Text> local_picture_file(const Text& src, const PageView& where) {
+    return local_files({decode_character_references(src.bytes())}, where).front();
 }
 
 }  // namespace kelvane

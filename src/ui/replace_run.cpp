@@ -45,9 +45,8 @@ bool ReplaceRun::start(ReplaceRequest request) {
         RunHooks hooks;
         hooks.cancel = cancel.get();
         hooks.progress = [this, cancel](const Text& message) {
-            if (cancel->load()) return;
-            QMetaObject::invokeMethod(
-                this, [this, text = to_qstring(message)] { emit progress(text); }, Qt::QueuedConnection);
+            // Looked at again on arrival: a cancel may come while the message is on its way.
+            if (!cancel->load()) post({.cancel = cancel, .progress = to_qstring(message), .result = std::nullopt});
         };
         ReplaceResult result;
         try {
@@ -71,15 +70,32 @@ bool ReplaceRun::start(ReplaceRequest request) {
 }
 
 void ReplaceRun::deliver(const std::shared_ptr<const std::atomic<bool>>& cancel, ReplaceResult result) {
-    // Delivered on the owner's thread, after every progress message posted before it.
-    QMetaObject::invokeMethod(
-        this,
-        [this, cancel, result = std::move(result)] {
-            if (cancel->load() || !running_) return;
+    // Taken on the owner's thread after every progress message posted before it.
+    post({.cancel = cancel, .progress = std::nullopt, .result = std::move(result)});
+}
+
+void ReplaceRun::post(Mail mail) {
+    {
+        const std::lock_guard lock(mail_mutex_);
+        mail_.push_back(std::move(mail));
+    }
+    QMetaObject::invokeMethod(this, "take_mail", Qt::QueuedConnection);
+}
+
+void ReplaceRun::take_mail() {
+    std::deque<Mail> taken;
+    {
+        const std::lock_guard lock(mail_mutex_);
+        taken.swap(mail_);
+    }
+    for (Mail& mail : taken) {
+        if (mail.cancel->load() || !running_) continue;
+        if (mail.progress) emit progress(*mail.progress);
+        if (mail.result) {
             running_ = false;
-            emit finished(result);
-        },
-        Qt::QueuedConnection);
+            emit finished(*mail.result);
+        }
+    }
 }
 
 void ReplaceRun::cancel() {

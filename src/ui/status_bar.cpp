@@ -1,5 +1,6 @@
 #include "ui/status_bar.h"
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 
@@ -7,17 +8,24 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStyle>
+#include <QTimer>
+#include <QToolTip>
 
 #include "platform/qt_text.h"
 
 namespace kelvane {
 namespace {
 
+// How long a tooltip stays while the pointer rests on its pane.
+constexpr int kToolTipMilliseconds = 15000;
+
 // A pane that draws its text cut short to the width it shows inside its parent.
 class PaneLabel final : public QLabel {
 public:
-    PaneLabel(QWidget* parent, std::function<void()> clicked) : QLabel(parent), clicked_(std::move(clicked)) {}
+    PaneLabel(QWidget* parent, std::function<void()> clicked, std::function<void(bool)> tip)
+        : QLabel(parent), clicked_(std::move(clicked)), tip_(std::move(tip)) {}
 
     QString shown_text() const {
         const int width = text_rect().width();
@@ -25,7 +33,19 @@ public:
     }
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override { event->setAccepted(event->button() == Qt::LeftButton); }
+    // The bar shows the tooltip itself; the pointer leaving or a press hides it.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ToolTip) {
+            tip_(true);
+            return true;
+        }
+        if (event->type() == QEvent::Leave) tip_(false);
+        return QLabel::event(event);
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        tip_(false);
+        event->setAccepted(event->button() == Qt::LeftButton);
+    }
     void mouseReleaseEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) clicked_();
     }
@@ -48,6 +68,7 @@ private:
     }
 
     std::function<void()> clicked_;
+    std::function<void(bool shown)> tip_;
 };
 
 }  // namespace
@@ -58,7 +79,15 @@ StatusBar::StatusBar(int height, std::initializer_list<int> pane_widths, QWidget
     int left = 0;
     for (const int width : pane_widths) {
         const int index = static_cast<int>(panes_.size());
-        auto* label = new PaneLabel(this, [this, index] { emit pane_clicked(index); });
+        auto* label = new PaneLabel(
+            this, [this, index] { emit pane_clicked(index); },
+            [this, index](bool shown) {
+                if (shown) {
+                    show_tool_tip(index);
+                } else {
+                    tip_->hide();
+                }
+            });
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -67,6 +96,25 @@ StatusBar::StatusBar(int height, std::initializer_list<int> pane_widths, QWidget
         left += width;
         panes_.push_back(label);
     }
+    // A window of its own that never takes the mouse or the focus: a click on
+    // it goes to what lies under it.
+    tip_ = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                                Qt::WindowDoesNotAcceptFocus);
+    tip_->setObjectName(QStringLiteral("statusBarToolTip"));
+    tip_->setAttribute(Qt::WA_ShowWithoutActivating);
+    tip_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    tip_->setTextFormat(Qt::PlainText);
+    tip_->setForegroundRole(QPalette::ToolTipText);
+    tip_->setBackgroundRole(QPalette::ToolTipBase);
+    tip_->setPalette(QToolTip::palette());
+    tip_->setFont(QToolTip::font());
+    tip_->setAutoFillBackground(true);
+    tip_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    tip_->setMargin(4);
+    tip_timer_ = new QTimer(this);
+    tip_timer_->setSingleShot(true);
+    tip_timer_->setInterval(kToolTipMilliseconds);
+    connect(tip_timer_, &QTimer::timeout, tip_, &QWidget::hide);
 }
 
 std::int32_t StatusBar::pane_count() const { return static_cast<std::int32_t>(panes_.size()); }
@@ -81,6 +129,7 @@ void StatusBar::set_tool_tip(std::int32_t pane, const Text& text) {
     QString tip = to_qstring(text);
     tip.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     panes_[static_cast<std::size_t>(pane)]->setToolTip(tip);
+    tip_->hide();
 }
 
 Text StatusBar::text(std::int32_t pane) const {
@@ -97,6 +146,35 @@ const QLabel* StatusBar::pane(std::int32_t pane) const {
     if (pane < 0 || pane >= pane_count()) return nullptr;
     return panes_[static_cast<std::size_t>(pane)];
 }
+
+void StatusBar::show_tool_tip(std::int32_t pane) {
+    if (pane < 0 || pane >= pane_count() || panes_[static_cast<std::size_t>(pane)]->toolTip().isEmpty()) {
+        tip_->hide();
+        return;
+    }
+    const QLabel* label = panes_[static_cast<std::size_t>(pane)];
+    const QFontMetrics metrics(tip_->font());
+    const int widest = std::max(width() - 2 * (tip_->margin() + tip_->frameWidth()) - 8, 100);
+    QStringList lines = label->toolTip().split(u'\n');
+    for (QString& line : lines) line = metrics.elidedText(line, Qt::ElideMiddle, widest);
+    tip_->setText(lines.join(u'\n'));
+    tip_->adjustSize();
+    // Above the bar from its left edge, on the screen: never over the pane that takes the clicks.
+    QPoint at = mapToGlobal(QPoint(0, 0)) - QPoint(0, tip_->height() + 2);
+    if (const QScreen* screen = this->screen()) {
+        const QRect room = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - tip_->width())));
+        at.setY(std::max(at.y(), room.top()));
+    }
+    tip_->move(at);
+    tip_->show();
+    tip_->raise();
+    tip_timer_->start();
+}
+
+const QWidget& StatusBar::tool_tip_window() const { return *tip_; }
+
+QString StatusBar::shown_tool_tip() const { return tip_->isVisible() ? tip_->text() : QString(); }
 
 void StatusBar::set_clickable(std::int32_t pane, bool clickable) {
     if (pane < 0 || pane >= pane_count()) return;

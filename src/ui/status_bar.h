@@ -2,7 +2,8 @@
 // The status bar: a row of sunken text panes laid out from the left edge.
 // The last pane may run past the bar's right edge. A text too long for the
 // visible part of its pane is shown cut short with "…"; the pane keeps it
-// whole.
+// whole. A pane's tooltip shows above the bar, its lines no wider than the
+// bar, and lets every click through to the window.
 
 #include <cstdint>
 #include <initializer_list>
@@ -14,6 +15,7 @@
 #include "text/text.h"
 
 class QLabel;
+class QTimer;
 
 namespace kelvane {
 
@@ -42,12 +44,23 @@ public:
     // Whether the pointer over the pane shows that a click does something.
     void set_clickable(std::int32_t pane, bool clickable);
 
+    // Shows `pane`'s tooltip now, as resting the pointer on it does; hides it
+    // when the pane has none.
+    void show_tool_tip(std::int32_t pane);
+    // The tooltip's window: hidden while no tooltip shows.
+    const QWidget& tool_tip_window() const;
+    // The tooltip as it shows: each line cut short with "…" in its middle when
+    // wider than the bar.
+    QString shown_tool_tip() const;
+
 signals:
     // The left mouse button was pressed and released over `pane`.
     void pane_clicked(int pane);
 
 private:
     std::vector<QLabel*> panes_;
+    QLabel* tip_ = nullptr;
+    QTimer* tip_timer_ = nullptr;
 };
 
 }  // namespace kelvane

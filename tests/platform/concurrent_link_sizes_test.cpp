@@ -65,7 +65,9 @@ protected:
         return links;
     }
 
-    SystemPictureProbe sizes_{testing::fast_options()};
+    // Patient limits: sixteen transfers at once on a busy machine, or under
+    // ThreadSanitizer, can stall for more than a second.
+    SystemPictureProbe sizes_{testing::patient_options(testing::fast_options())};
     const std::atomic<bool> never_{false};
 };
 

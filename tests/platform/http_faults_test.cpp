@@ -262,10 +262,10 @@ TEST_F(HttpFaultsTest, DownloadsTooLargeForAPictureAreNeverHeld) {
         }
     }
     const std::int64_t peak_growth = memory_status("VmHWM") - resident_before;
-#if defined(__SANITIZE_ADDRESS__)
-    // AddressSanitizer keeps freed blocks in its quarantine (256 MB), so the
-    // peak says nothing of what the downloads held; the bound is held in the
-    // builds without it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // AddressSanitizer keeps freed blocks in its quarantine (256 MB), and
+    // ThreadSanitizer its shadow and history, so the peak says nothing of what
+    // the downloads held; the bound is held in the builds without them.
     (void)kMemoryBound;
 #else
     EXPECT_LT(peak_growth, kMemoryBound);

@@ -61,6 +61,18 @@ TEST(ManualProxy, ServerPerProtocolAndExceptions) {
         {"exception with a scheme: that scheme", {true, "p:1", "https://img.example.com"}, "https", "img.example.com", 443, ""},
         {"exception with a scheme: others", {true, "p:1", "https://img.example.com"}, "http", "img.example.com", 80, "p:1"},
         {"empty entries and spaces", {true, "p:1", " ; ;  *.cdn.com ;"}, "http", "a.cdn.com", 80, ""},
+        // Windows takes port 80 for a server named without one; libcurl would take 1080.
+        {"no port: 80", {true, "proxy.corp", ""}, "https", "a.com", 443, "proxy.corp:80"},
+        {"no port, per protocol", {true, "http=p1;https=p2:3128", ""}, "http", "a.com", 80, "p1:80"},
+        {"no port, with a scheme", {true, "http://p1", ""}, "https", "a.com", 443, "http://p1:80"},
+        {"no port, IPv6", {true, "[fd00::1]", ""}, "http", "a.com", 80, "[fd00::1]:80"},
+        {"IPv6 with its port", {true, "[fd00::1]:3128", ""}, "http", "a.com", 80, "[fd00::1]:3128"},
+        {"no port, SOCKS: 1080", {true, "http=p1:80;socks=s", ""}, "https", "a.com", 443, "socks4://s:1080"},
+        // A server named without a protocol serves every protocol the list does not name.
+        {"mixed list: the others", {true, "http=proxy1:8080;proxy2:3128", ""}, "https", "a.com", 443, "proxy2:3128"},
+        {"mixed list: the one named", {true, "http=proxy1:8080;proxy2:3128", ""}, "http", "a.com", 80, "proxy1:8080"},
+        {"mixed list: named after it", {true, "proxy2:3128;https=p3:443", ""}, "https", "a.com", 443, "p3:443"},
+        {"mixed list: before SOCKS", {true, "socks=s:1080;proxy2", ""}, "https", "a.com", 443, "proxy2:80"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -143,7 +155,7 @@ protected:
 };
 
 TEST_F(ManualProxyRegistry, ReadsTheValuesTheSettingsWrite) {
-    const std::optional<ManualProxySettings> nothing_set = read_manual_proxy_settings(kKey);
+    const std::optional<ManualProxySettings> nothing_set = read_manual_proxy_settings({RegistryRoot::current_user, kKey});
     ASSERT_TRUE(nothing_set);
     EXPECT_FALSE(nothing_set->enabled);
     EXPECT_EQ(nothing_set->server, "");
@@ -151,15 +163,69 @@ TEST_F(ManualProxyRegistry, ReadsTheValuesTheSettingsWrite) {
     set_dword(L"ProxyEnable", 1);
     set_string(L"ProxyServer", L"http=代理.corp:8080;https=10.0.0.1:3128");
     set_string(L"ProxyOverride", L"*.corp;<local>");
-    const std::optional<ManualProxySettings> settings = read_manual_proxy_settings(kKey);
+    const std::optional<ManualProxySettings> settings = read_manual_proxy_settings({RegistryRoot::current_user, kKey});
     ASSERT_TRUE(settings);
     EXPECT_TRUE(settings->enabled);
     EXPECT_EQ(settings->server, "http=代理.corp:8080;https=10.0.0.1:3128");
     EXPECT_EQ(settings->bypass, "*.corp;<local>");
 
     set_dword(L"ProxyEnable", 0);
-    EXPECT_FALSE(read_manual_proxy_settings(kKey)->enabled);
-    EXPECT_FALSE(read_manual_proxy_settings(L"Software\\Kelvane tests\\missing"));
+    EXPECT_FALSE(read_manual_proxy_settings({RegistryRoot::current_user, kKey})->enabled);
+    EXPECT_FALSE(read_manual_proxy_settings({RegistryRoot::current_user, L"Software\\Kelvane tests\\missing"}));
+}
+
+// Group policy's "per machine" makes Windows follow the machine's settings,
+// whatever the user's say; without it, or set to per user, the user's count.
+TEST_F(ManualProxyRegistry, PerMachineSettingsWhenPolicySaysSo) {
+    const auto make_key = [](const wchar_t* path) {
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        return key;
+    };
+    const auto put = [](HKEY key, const wchar_t* name, const std::wstring& value) {
+        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    };
+    const auto put_dword = [](HKEY key, const wchar_t* name, DWORD value) {
+        RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+    };
+    const SystemProxyKeys keys{.policy = {RegistryRoot::current_user, L"Software\\Kelvane tests\\policy"},
+                               .user = {RegistryRoot::current_user, L"Software\\Kelvane tests\\user"},
+                               .machine = {RegistryRoot::current_user, L"Software\\Kelvane tests\\machine"}};
+    const HKEY user = make_key(keys.user.path);
+    const HKEY machine = make_key(keys.machine.path);
+    put_dword(user, L"ProxyEnable", 0);
+    put_dword(machine, L"ProxyEnable", 1);
+    put(machine, L"ProxyServer", L"proxy.corp");
+    RegCloseKey(user);
+    RegCloseKey(machine);
+
+    struct Case {
+        const char* what;
+        std::optional<DWORD> per_user;  // the policy's value; none: no policy
+        bool enabled;
+        const char* server;
+    };
+    const Case cases[] = {
+        {"no policy: the user's", std::nullopt, false, ""},
+        {"per user: the user's", 1, false, ""},
+        {"per machine: the machine's", 0, true, "proxy.corp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RegDeleteTreeW(HKEY_CURRENT_USER, keys.policy.path);
+        if (c.per_user) {
+            const HKEY policy = make_key(keys.policy.path);
+            put_dword(policy, L"ProxySettingsPerUser", *c.per_user);
+            RegCloseKey(policy);
+        }
+        const std::optional<ManualProxySettings> settings = read_system_proxy_settings(keys);
+        ASSERT_TRUE(settings);
+        EXPECT_EQ(settings->enabled, c.enabled);
+        EXPECT_EQ(settings->server, c.server);
+        EXPECT_EQ(manual_proxy_for(*settings, "https", "img.example.com", 443), *c.server ? "proxy.corp:80" : "");
+    }
 }
 #endif
 

@@ -155,7 +155,7 @@ protected:
     void SetUp() override {
         if (chromium().isEmpty()) GTEST_SKIP() << "no Chromium installed (Debian package chromium)";
         run_ = detail_page_run(folder_);
-        const Bytes page = check_page_file(run_.result, Mode::smart, PreviewPictures{});
+        const Bytes page = check_page_file(run_.result, Mode::smart, PageView{}, PageView{}).bytes;
         std::ofstream(native_path(page_path()), std::ios::binary) << page.data();
     }
     std::string page_path() const { return folder_.file("pairs.html"); }

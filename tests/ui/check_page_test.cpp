@@ -9,8 +9,10 @@
 #include <string>
 #include <thread>
 
+#include <QDir>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QTest>
 #include <QUrl>
 
 #include "platform/scratch_folder.h"
@@ -23,6 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 
 const char* const kHint = "点击（或按 F2）查看配对核对页";
+const char* const kNoSlices = "配对核对页找不到本地切片：请把一张切片图片或切片网页拖到窗口上，再按 F2...";
 
 std::string file_bytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -158,7 +161,11 @@ TEST_F(CheckPage, TheNextRunsPageReplacesTheFile) {
     sequence_run("http://up.example/a1.jpg\nhttp://up.example/a2.jpg");
     click_message();
     EXPECT_TRUE(file_bytes(page_file()).find("a1.jpg") != std::string::npos);
-    EXPECT_TRUE(tool_tip().startsWith(qs("替换完成并已复制...\n") + qs(kHint))) << tool_tip().toStdString();
+    // No slice was picked or dropped: pane 1 says so for a while, its tooltip until the next message.
+    EXPECT_EQ(pane(1), qs(kNoSlices));
+    EXPECT_TRUE(tool_tip().startsWith(qs(kNoSlices) + qs("\n替换完成并已复制...\n") + qs(kHint)))
+        << tool_tip().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane(1) == qs("替换完成并已复制..."); }));
 
     sequence_run("http://up.example/b1.jpg\nhttp://up.example/b2.jpg");
     open_succeeds_ = false;
@@ -166,9 +173,66 @@ TEST_F(CheckPage, TheNextRunsPageReplacesTheFile) {
     const std::string page = file_bytes(page_file());
     EXPECT_TRUE(page.find("b1.jpg") != std::string::npos);
     EXPECT_TRUE(page.find("a1.jpg") == std::string::npos);
-    EXPECT_EQ(pane(1), qs("已保存配对核对页，但无法打开默认浏览器，请手动打开 pairs.html..."));
+    // The full path, as the system writes it; then the run's message comes back.
+    const QString failed = qs("已保存配对核对页，但无法打开默认浏览器，请手动打开 ") +
+                           QDir::toNativeSeparators(QString::fromStdString(page_file().string())) + qs("...");
+    EXPECT_EQ(pane(1), failed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane(1) == qs("替换完成并已复制..."); }));
+    EXPECT_TRUE(tool_tip().startsWith(failed + u'\n')) << tool_tip().toStdString();
     EXPECT_TRUE(tool_tip().contains(qs(kHint)));
     EXPECT_EQ(opened_.size(), 2u);
+}
+
+// Sequence mode, with the slices in a folder named as users name theirs:
+// before a slice is dropped the page and pane 1 say how to show them; a slice
+// dropped (in sequence mode) shows every slice of the run on its page, and in
+// the preview.
+TEST_F(CheckPage, SequenceModeShowsTheSlicesOnceOneIsDropped) {
+    ScratchFolder design;
+    const std::filesystem::path images = design.path() / "新建文件夹 (2)" / "详情页 切片" / "images";
+    std::filesystem::create_directories(images);
+    std::set<QString> slice_files;
+    std::string code;
+    std::string links;
+    for (int n = 1; n <= 3; ++n) {
+        const std::string name = "详情_0" + std::to_string(n) + ".jpg";
+        std::ofstream(images / name, std::ios::binary) << "slice " << n;
+        slice_files.insert(QString::fromStdString((images / name).string()));
+        code += "<tr><td><img src=\"images/" + name + "\" width=\"750\"></td></tr>\n";
+        links += "http://up.example/" + std::to_string(n) + ".jpg\n";
+    }
+    click("sequenceMode");
+    paste("codeBox", qs(code.c_str()));
+    paste("linkBox", qs(links.c_str()));
+    ASSERT_TRUE(replace_and_wait());
+    const QString message = pane(1);
+
+    press_f2();
+    EXPECT_EQ(pane(1), qs(kNoSlices));
+    EXPECT_TRUE(QString::fromUtf8(file_bytes(page_file())).contains(qs("找不到这 3 张本地切片：请把一张切片图片")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane(1) == message; }));
+
+    ASSERT_TRUE(drop_file(&window_, QString::fromStdString((images / "详情_02.jpg").string())));
+    EXPECT_EQ(pane(1), qs("已识别到切片图片所在文件夹，预览和配对核对页将显示本地切片..."));
+    EXPECT_TRUE(checked("sequenceMode"));
+    press_f2();
+    const QString page = QString::fromUtf8(file_bytes(page_file()));
+    std::set<QString> shown_files;
+    const QRegularExpression file_src(QStringLiteral("<img src=\"(file:[^\"]*)\""));
+    for (auto match = file_src.globalMatch(page); match.hasNext();) {
+        shown_files.insert(QUrl::fromEncoded(match.next().captured(1).toLatin1(), QUrl::StrictMode).toLocalFile());
+    }
+    EXPECT_EQ(shown_files, slice_files);
+    EXPECT_FALSE(page.contains(qs("找不到")));
+    EXPECT_EQ(pane(1), qs("已识别到切片图片所在文件夹，预览和配对核对页将显示本地切片..."));
+
+    // The preview of the replaced code has nothing local left; that of the slice code finds every slice.
+    paste("codeBox", qs(code.c_str()));
+    click("previewButton");
+    EXPECT_EQ(pane(1), qs("已打开默认浏览器预览效果，请观察弹出多页..."));
+    const std::string preview = file_bytes(preview_folder_.path() / "yl.html");
+    EXPECT_EQ(preview.find("src=\"images/"), std::string::npos) << preview;
+    EXPECT_EQ(preview.find("position:fixed"), std::string::npos) << "no note";
 }
 
 TEST_F(CheckPage, ACancelledRunLeavesNoPage) {

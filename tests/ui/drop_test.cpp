@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 
@@ -38,19 +37,6 @@ struct File {
     std::string content;
     std::uintmax_t size = 0;  // when set, a file of this many bytes of no content
 };
-
-// Sends a drag-enter and, when that is accepted, a drop, as a drag from a
-// file manager does. True when the drop was accepted.
-bool drop_on(QWidget* target, const QMimeData& data) {
-    const QPoint at = target->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton,
-                          Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    if (!enter.isAccepted()) return false;
-    QDropEvent drop(QPointF(at), enter.dropAction(), &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
-}
 
 class DropTest : public WindowTest {
 protected:
@@ -124,8 +110,8 @@ TEST_F(DropTest, EachKindOfFileLandsWhereItBelongs) {
          "已载入切片代码：index.html..."},
         {"picture anywhere", {"pics/page_03.PNG"}, "linkBox", false, nullptr, nullptr, "pics/page_03.PNG",
          "已识别到图片路径，请按说明操作..."},
-        {"picture in sequence mode", {"pics/page_03.PNG"}, "window", true, nullptr, nullptr, "",
-         "按序号替换不需要图片路径，按图片大小匹配请先点选“按智能”..."},
+        {"picture in sequence mode: where the preview looks", {"pics/page_03.PNG"}, "window", true, nullptr, nullptr,
+         "", "已识别到切片图片所在文件夹，预览和配对核对页将显示本地切片..."},
         {"links file on the link box", {"links.txt"}, "linkBox", false, nullptr,
          "http://img.example.com/1.jpg\nhttp://img.example.com/2.jpg\n", "", "已载入图片链接：links.txt..."},
         {"links file elsewhere", {"links.txt"}, "codeBox", false, nullptr, nullptr, "",
@@ -170,6 +156,26 @@ TEST_F(DropTest, ADroppedPictureIsPickedAsIfChosen) {
     EXPECT_EQ(chooser_shown_.back(), from_qstring(path_of("pics/page_01.jpg")));
     EXPECT_EQ(path_box(), path_of("pics/page_01.jpg"));
     EXPECT_TRUE(enabled("replaceButton"));
+}
+
+// A page picked in the file dialog is read as a dropped page: the code box
+// takes it and the picture its first local src names is picked. Cancel after
+// it keeps that picture, never the page.
+TEST_F(DropTest, APagePickedInTheFileDialogLoadsAsADroppedPage) {
+    make_files({{"新建文件夹 (2)/详情页.html", kUtf8Page}, {"新建文件夹 (2)/images/切片_01.jpg", "jpeg"}});
+    const Text page = from_qstring(path_of("新建文件夹 (2)/详情页.html"));
+    script_chooser({page, std::nullopt});
+    paste("codeBox", qs("旧的切片代码"));
+
+    click("choosePictureButton");
+    EXPECT_EQ(shown("codeBox"), qs(kUtf8Page));
+    EXPECT_EQ(path_box(), path_of("新建文件夹 (2)/images/切片_01.jpg"));
+    EXPECT_EQ(pane(1), qs("已载入切片代码：详情页.html，已识别到图片路径，请按说明操作..."));
+    EXPECT_TRUE(enabled("replaceButton"));
+
+    click("choosePictureButton");
+    EXPECT_EQ(path_box(), path_of("新建文件夹 (2)/images/切片_01.jpg"));
+    EXPECT_EQ(shown("codeBox"), qs(kUtf8Page));
 }
 
 // A dropped page's folder is where the preview finds its pictures, in

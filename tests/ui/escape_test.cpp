@@ -13,6 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 
 const char* const kSecondEscape = "再按一次 Esc 关闭窗口，框中的代码和链接不会保留";
+const char* const kClipboardGoes = "再按一次 Esc 关闭窗口，复制的代码会随窗口一起丢失（没有剪贴板管理器保留），请先粘贴";
 const char* const kTwoTags = "<img src=\"images/p_01.jpg\"><img src=\"images/p_02.jpg\">";
 
 class EscapeTest;
@@ -21,6 +22,7 @@ struct EscapeCase {
     const char* name;
     std::function<void(EscapeTest&)> before;  // what the user did before the first Esc
     int escapes_to_close;
+    const char* first_escape_says = kSecondEscape;
 
     friend void PrintTo(const EscapeCase& c, std::ostream* out) { *out << c.name; }
 };
@@ -35,6 +37,7 @@ public:
     using WindowTest::put_code;
     using WindowTest::put_links;
     using WindowTest::window_;
+    using WindowTest::clipboard_lost_;
 
 protected:
     void escape() {
@@ -78,6 +81,21 @@ const EscapeCase kEscapeCases[] = {
          t.paste("linkBox", qs("http://up/next.jpg"));
      },
      2},
+    // On X11 with no clipboard manager the copied code goes with the window.
+    {"CopiedResultThatGoesWithTheWindowNeedsASecondEscape",
+     [](EscapeTest& t) {
+         t.clipboard_lost_ = true;
+         run_in_sequence(t, "http://up/1.jpg\r\nhttp://up/2.jpg");
+     },
+     2, kClipboardGoes},
+    {"NothingCopiedClosesAtOnceWithoutAClipboardManager", [](EscapeTest& t) { t.clipboard_lost_ = true; }, 1},
+    {"WorkInTheBoxesIsNamedFirst",
+     [](EscapeTest& t) {
+         t.clipboard_lost_ = true;
+         run_in_sequence(t, "http://up/1.jpg\r\nhttp://up/2.jpg");
+         t.paste("linkBox", qs("http://up/next.jpg"));
+     },
+     2},
     {"RefusedRunKeepsTheWork",
      [](EscapeTest& t) {
          t.click("sequenceMode");
@@ -100,7 +118,7 @@ TEST_P(EscapeTest, ClosesOnceNothingIsLost) {
         return;
     }
     EXPECT_TRUE(window_.isVisible());
-    EXPECT_EQ(pane(1), qs(kSecondEscape));
+    EXPECT_EQ(pane(1), qs(c.first_escape_says));
     const QString code = shown("codeBox");
     const QString links = shown("linkBox");
     escape();

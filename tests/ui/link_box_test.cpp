@@ -102,15 +102,13 @@ TEST_F(LinkBox, TabLeavesTheLinkBoxAndTypesInTheCodeBox) {
     EXPECT_EQ(code_text(), Text("\t"));
 }
 
-// The instructions are painted whole inside the empty box, whatever the size
-// of the window's font: at the box's own size when they fit, else smaller.
-// Painted into a tall image at the width they wrap at, their lowest ink must
-// lie within the box.
-TEST_F(LinkBox, InstructionsFitTheBoxAtAnyFontSize) {
+// The instructions show whole inside the empty box, whatever the size of the
+// window's font: at the box's own size when they fit, else smaller. Looked at
+// as the box draws them (its viewport grabbed): the eight lines, the last one
+// clear of the bottom edge.
+TEST_F(LinkBox, InstructionsShowWholeAtAnyFontSize) {
     auto* links = find<MultiLineEdit>("linkBox");
     ASSERT_NE(links, nullptr);
-    const qreal margin = links->document()->documentMargin();
-    const QRect area = links->viewport()->rect().adjusted(int(margin), int(margin), 0, 0);
     for (const int pixels : {12, 16, 18, 24}) {
         QFont font = links->font();
         font.setPixelSize(pixels);
@@ -122,22 +120,20 @@ TEST_F(LinkBox, InstructionsFitTheBoxAtAnyFontSize) {
             EXPECT_LE(QFontInfo(shown_in).pixelSize(), pixels);
             EXPECT_GE(QFontInfo(shown_in).pixelSize(), 10);
 
-            QImage page(area.width(), area.height() * 4, QImage::Format_RGB32);
-            page.fill(Qt::white);
-            QPainter painter(&page);
-            painter.setFont(shown_in);
-            painter.setPen(Qt::black);
-            painter.drawText(QRectF(0, 0, area.width(), page.height()), Qt::AlignTop | Qt::TextWordWrap,
-                             links->placeholderText());
-            painter.end();
-            int lowest_ink = -1;
-            for (int y = 0; y < page.height(); ++y) {
-                for (int x = 0; x < page.width(); ++x) {
-                    if (page.pixel(x, y) != QColor(Qt::white).rgb()) lowest_ink = y;
-                }
+            const QImage shown = links->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QRgb paper = shown.pixel(shown.width() - 1, shown.height() - 1);
+            std::vector<std::pair<int, int>> lines;  // first and last row of each line's ink
+            bool inked = false;
+            for (int y = 0; y < shown.height(); ++y) {
+                bool row = false;
+                for (int x = 0; x < shown.width() && !row; ++x) row = shown.pixel(x, y) != paper;
+                if (row && !inked) lines.emplace_back(y, y);
+                if (row) lines.back().second = y;
+                inked = row;
             }
-            EXPECT_GT(lowest_ink, area.height() / 2) << "eight lines fill most of the box";
-            EXPECT_LT(lowest_ink, area.height());
+            ASSERT_GE(lines.size(), 8u);
+            EXPECT_LT(lines.back().second, shown.height() - 1) << "the last line is cut at the edge";
+            EXPECT_GT(lines.back().second, shown.height() / 2) << "eight lines fill most of the box";
             EXPECT_TRUE(links->toolTip().isEmpty());
         }
     }

@@ -41,11 +41,11 @@ TEST(PreviewPage, EverySliceBesideThePickedPictureOrThePageBecomesItsFileUrl) {
     const std::vector<std::string> want = {images + "/详情_01.jpg", images + "/详情_02.jpg",
                                            images + "/a&b's #1.jpg", images + "/50% (3).jpg"};
 
-    for (const PreviewPictures& pictures :
-         {PreviewPictures{.picked_picture = text_from_utf8(images + "/详情_01.jpg"), .page_folder = Text()},
-          PreviewPictures{.picked_picture = Text(), .page_folder = text_from_utf8(folder.file("新建文件夹 (2)/详情页 切片"))}}) {
+    for (const PageView& pictures :
+         {PageView{.picked_picture = text_from_utf8(images + "/详情_01.jpg"), .page_folder = Text()},
+          PageView{.picked_picture = Text(), .page_folder = text_from_utf8(folder.file("新建文件夹 (2)/详情页 切片"))}}) {
         SCOPED_TRACE(text_to_utf8(pictures.picked_picture) + text_to_utf8(pictures.page_folder));
-        const std::vector<std::string> found = srcs(preview_page(text_from_utf8(code), pictures).data());
+        const std::vector<std::string> found = srcs(preview_page(text_from_utf8(code), pictures).bytes.data());
         ASSERT_EQ(found.size(), 5u);
         for (std::size_t i = 0; i < want.size(); ++i) {
             SCOPED_TRACE(found[i]);

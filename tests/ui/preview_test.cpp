@@ -5,6 +5,8 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QDir>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include "engine/picture_refs.h"
@@ -20,20 +22,47 @@ std::string file_bytes(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A preview page split into the code and the note at its foot, the note's
+// character references read; the note is empty when there is none.
+struct PreviewParts {
+    std::string code;
+    std::string note;  // UTF-8
+};
+
+PreviewParts preview_parts(const std::string& page) {
+    const std::size_t note_at = page.find("\r\n<div style=\"position:fixed");
+    if (note_at == std::string::npos) return {page, ""};
+    const std::size_t text_at = page.find('>', note_at) + 1;
+    QString note = QString::fromLatin1(page.substr(text_at, page.find("</div>", text_at) - text_at));
+    const QRegularExpression reference(QStringLiteral("&#x([0-9A-F]+);"));
+    for (QRegularExpressionMatch m = reference.match(note); m.hasMatch(); m = reference.match(note)) {
+        note.replace(m.capturedStart(), m.capturedLength(), QString(QChar(m.captured(1).toUInt(nullptr, 16))));
+    }
+    return {page.substr(0, note_at), note.toStdString()};
+}
+
+const char* const kNoneFound = "已打开预览，但找不到代码中的 1 张本地图片：请把一张切片图片或切片网页拖到窗口上，再点“预览”...";
+const char* const kNoneFoundNote =
+    "Kelvane：找不到代码中的 1 张本地图片，所以显示为破图。请把一张切片图片（或切片网页）拖到 Kelvane 窗口上，再点“预览”。";
+const char* const kOpened = "已打开默认浏览器预览效果，请观察弹出多页...";
+
 using Preview = WindowTest;
 
 TEST_F(Preview, WritesTheCodeAsGb18030AndOpensIt) {
     const std::filesystem::path page = preview_folder_.path() / "yl.html";
     const Text page_path = text_from_utf8(page.string());
     struct Run {
-        const char* code;    // as pasted, UTF-8
-        std::string bytes;   // the preview file afterwards
+        const char* code;     // as pasted, UTF-8
+        std::string bytes;    // the preview file afterwards, before its note
+        const char* note;     // the note at its foot; empty: none
+        const char* message;  // pane 1's
     };
     const Run runs[] = {
-        {"<p>中文</p>\n<img src=\"images/page_01.jpg\">",
-         "<p>\xD6\xD0\xCE\xC4</p>\r\n<img src=\"images/page_01.jpg\">"},
-        {"短", "\xB6\xCC"},  // overwritten, never appended
-        {"", ""},            // emptied to 0 bytes
+        // No slice picked or dropped: the picture is not found, and both the page and pane 1 say so.
+        {"<p>中文</p>\n<img src=\"images/page_01.jpg\">", "<p>\xD6\xD0\xCE\xC4</p>\r\n<img src=\"images/page_01.jpg\">",
+         kNoneFoundNote, kNoneFound},
+        {"短", "\xB6\xCC", "", kOpened},  // overwritten, never appended
+        {"", "", "", kOpened},            // emptied to 0 bytes
     };
     for (const Run& run : runs) {
         SCOPED_TRACE(run.code);
@@ -44,10 +73,11 @@ TEST_F(Preview, WritesTheCodeAsGb18030AndOpensIt) {
         click("previewButton");
 
         ASSERT_TRUE(std::filesystem::exists(page));
-        EXPECT_EQ(std::filesystem::file_size(page), run.bytes.size());
-        EXPECT_TRUE(file_bytes(page) == run.bytes);
+        const PreviewParts written = preview_parts(file_bytes(page));
+        EXPECT_EQ(written.code, run.bytes);
+        EXPECT_EQ(written.note, run.note);
         EXPECT_EQ(opened_, std::vector<Text>{page_path});
-        EXPECT_EQ(pane(1), qs("已打开默认浏览器预览效果，请观察弹出多页..."));
+        EXPECT_EQ(pane(1), qs(run.message));
     }
 }
 
@@ -157,7 +187,9 @@ TEST_F(Preview, OpenerThatFailsIsReported) {
 
     EXPECT_EQ(file_bytes(preview_folder_.path() / "yl.html"), "<p>x</p>");
     EXPECT_EQ(opened_.size(), 1u);
-    EXPECT_EQ(pane(1), qs("已保存预览文件，但无法打开默认浏览器，请手动打开 yl.html..."));
+    // The full path, as the system writes it.
+    const QString path = QDir::toNativeSeparators(QString::fromStdString((preview_folder_.path() / "yl.html").string()));
+    EXPECT_EQ(pane(1), qs("已保存预览文件，但无法打开默认浏览器，请手动打开 ") + path + qs("..."));
 }
 
 // The page is written in the charset it declares; the srcs of the pictures
@@ -175,28 +207,31 @@ TEST_F(Preview, WritesTheDeclaredCharsetAndPointsAtThePickedPicturesFolder) {
         const char* name;
         bool pick;
         const char* code;
-        std::string bytes;  // what yl.html holds, UTF-8 unless named otherwise
+        std::string bytes;  // what yl.html holds before its note, UTF-8 unless named otherwise
+        const char* note;   // the note at its foot; empty: none
+        const char* message;
     };
     const std::string tail = "<img src=\"http://up/a.jpg\"><img src=\"images/页_09.jpg\">";
+    const char* const one_missing = "Kelvane：代码中的 3 张本地图片有 1 张找不到，显示为破图。";
     const Case cases[] = {
+        // GB18030 bytes of 中文; the note in character references reads the same in any charset.
+        {"GBK page before any picture was picked", false,
+         "<meta charset=\"gbk\"><p>中文</p><img src=\"images/页_01.jpg\">",
+         "<meta charset=\"gbk\"><p>\xD6\xD0\xCE\xC4</p><img src=\"images/\xD2\xB3_01.jpg\">", kNoneFoundNote, kNoneFound},
         {"UTF-8 page, picture picked", true,
          "<meta charset=\"utf-8\"><p>中文</p><img src=\"images/页_01.jpg\"><img src='images/页_02.jpg'>"
          "<img src=\"http://up/a.jpg\"><img src=\"images/页_09.jpg\">",
          "<meta charset=\"utf-8\"><p>中文</p><img src=\"" + url_01 + "\"><img src='" +
-             url_02 + "'>" + tail},
+             url_02 + "'>" + tail, one_missing, "已打开预览，但代码中有 1/3 张本地图片找不到（显示为破图）..."},
         {"UTF-8 named in http-equiv, no picture", false,
          "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\"><p>中文</p>",
-         "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\"><p>中文</p>"},
-        // GB18030 bytes of 中文.
-        {"GBK page without a picked picture", false,
-         "<meta charset=\"gbk\"><p>中文</p><img src=\"images/页_01.jpg\">",
-         "<meta charset=\"gbk\"><p>\xD6\xD0\xCE\xC4</p><img src=\"images/\xD2\xB3_01.jpg\">"},
+         "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=UTF-8\"><p>中文</p>", "", kOpened},
         {"no charset named, picture picked", true, "<p>中文</p><img src=\"images/页_02.jpg\">",
-         "<p>\xD6\xD0\xCE\xC4</p><img src=\"" + url_02 + "\">"},
+         "<p>\xD6\xD0\xCE\xC4</p><img src=\"" + url_02 + "\">", "", kOpened},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        click("smartMode");  // forgets the picked picture
+        click("smartMode");  // forgets smart mode's picked picture; the preview still knows the slice
         if (c.pick) {
             script_chooser({text_from_utf8(picked)});
             click("choosePictureButton");
@@ -207,10 +242,12 @@ TEST_F(Preview, WritesTheDeclaredCharsetAndPointsAtThePickedPicturesFolder) {
 
         click("previewButton");
 
-        EXPECT_EQ(file_bytes(preview_folder_.path() / "yl.html"), c.bytes);
+        const PreviewParts written = preview_parts(file_bytes(preview_folder_.path() / "yl.html"));
+        EXPECT_EQ(written.code, c.bytes);
+        EXPECT_EQ(written.note, c.note);
         EXPECT_EQ(code_text(), code);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
-        EXPECT_EQ(pane(1), qs("已打开默认浏览器预览效果，请观察弹出多页..."));
+        EXPECT_EQ(pane(1), qs(c.message));
     }
 }
 

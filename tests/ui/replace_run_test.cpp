@@ -2,6 +2,7 @@
 // test would hang, not merely run slow, if the window's thread waited for a
 // run's thread: the run it would wait for is held until after the call.
 
+#include <QCoreApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -73,6 +74,38 @@ TEST(ReplaceRun, StartsAgainRightAfterACancelWithoutWaitingForTheCancelledRun) {
     EXPECT_EQ(results[0].outcome, ReplaceResult::Outcome::replaced);
     EXPECT_EQ(results[0].code, Text("<img src=\"http://h/1.jpg\">"));
     EXPECT_EQ(sizes.started, 2);
+}
+
+// Downloads that report their first link, then wait for the cancel.
+class ReportingThenHeld : public FakePictureProbe {
+public:
+    std::optional<std::vector<LinkMeasure>> measure_links(const TextArray& lines, const SizeRule&,
+                                                          const Progress& progress,
+                                                          const std::atomic<bool>& cancel) override {
+        progress(1, lines.size());
+        reported = true;
+        while (!cancel.load()) std::this_thread::sleep_for(1ms);
+        return std::nullopt;
+    }
+    std::atomic<bool> reported{false};
+};
+
+// A progress message posted just before Esc arrives after it: the window
+// would show "正在下载图片 1/2..." while nothing runs.
+TEST(ReplaceRun, ProgressPostedBeforeACancelIsDroppedOnArrival) {
+    ReportingThenHeld sizes;
+    sizes.local = {{"/pics/p1.jpg", 100}, {"/pics/p2.jpg", 200}};
+    ReplaceRun run(sizes);
+    std::vector<QString> shown;
+    QObject::connect(&run, &ReplaceRun::progress, [&](const QString& message) { shown.push_back(message); });
+
+    ASSERT_TRUE(run.start(smart_request(2)));
+    // No events are served meanwhile: the messages wait in the queue.
+    while (!sizes.reported.load()) std::this_thread::sleep_for(1ms);
+    run.cancel();
+    QCoreApplication::sendPostedEvents();
+
+    EXPECT_EQ(shown, std::vector<QString>{});
 }
 
 // Decoding that takes a while per file, counting the files it was given.

@@ -158,7 +158,7 @@ TEST_F(SmartRunTest, PaneOneShowsTheDownloadsWhileTheWindowPaintsThenTheUsualMes
     std::vector<QString> shown_in_pane;
     run_with([&] { shown_in_pane.push_back(pane(1)); });
 
-    const QRegularExpression progress(qs("^正在下载图片 (\\d+)/20\\.\\.\\.$"));
+    const QRegularExpression progress(qs("^正在下载图片 (\\d+)/20\\.\\.\\.（按 Esc 取消）$"));
     int last_done = -1;
     bool part_way = false;
     for (const QString& text : shown_in_pane) {

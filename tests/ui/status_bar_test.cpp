@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
+#include "platform/qt_text.h"
 #include "text/encoding.h"
 
 namespace kelvane {
@@ -73,6 +75,45 @@ TEST(StatusBar, LeftClickOnAPaneTellsWhichPane) {
     EXPECT_EQ(bar.pane(0)->cursor().shape(), Qt::ArrowCursor);
     bar.set_clickable(1, false);
     EXPECT_EQ(bar.pane(1)->cursor().shape(), Qt::ArrowCursor);
+}
+
+// The tooltip shows above the bar, no wider than the bar, and lets a click
+// through: a press on the pane hides it and the click counts.
+TEST(StatusBar, ToolTipShowsAboveTheBarAndNeverTakesAClick) {
+    QWidget window;
+    window.resize(644, 473);
+    StatusBar bar(20, {50, 600}, &window);
+    bar.setGeometry(0, 453, 644, 20);
+    window.show();
+    std::vector<int> clicked;
+    QObject::connect(&bar, &StatusBar::pane_clicked, [&clicked](int pane) { clicked.push_back(pane); });
+    const QString long_line = QStringLiteral("链接 http://img.example.com/") + QString(300, u'x') + QStringLiteral(".jpg：未用上");
+    bar.set_tool_tip(1, from_qstring(QStringLiteral("替换完成\r\n") + long_line));
+
+    QHelpEvent rest(QEvent::ToolTip, QPoint(300, 10), bar.pane(1)->mapToGlobal(QPoint(300, 10)));
+    QApplication::sendEvent(const_cast<QLabel*>(bar.pane(1)), &rest);
+
+    const QWidget& tip = bar.tool_tip_window();
+    ASSERT_TRUE(tip.isVisible());
+    EXPECT_TRUE(tip.windowFlags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_TRUE(tip.testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_LE(tip.geometry().bottom(), bar.mapToGlobal(QPoint(0, 0)).y());
+    EXPECT_LE(tip.width(), bar.width());
+    const QStringList lines = bar.shown_tool_tip().split(u'\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("替换完成"));
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("链接 http://img.example.com/")) && lines[1].contains(u'…') &&
+                lines[1].endsWith(QStringLiteral("：未用上")))
+        << lines[1].toStdString();
+
+    click(bar.pane(1), Qt::LeftButton, QPointF(300, 10));
+    EXPECT_FALSE(tip.isVisible());
+    EXPECT_EQ(clicked, std::vector<int>{1});
+
+    // A pane without a tooltip shows none.
+    QHelpEvent on_hint(QEvent::ToolTip, QPoint(10, 10), bar.pane(0)->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(const_cast<QLabel*>(bar.pane(0)), &on_hint);
+    EXPECT_FALSE(tip.isVisible());
 }
 
 }  // namespace

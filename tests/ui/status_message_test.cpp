@@ -14,6 +14,28 @@ namespace {
 
 using StatusMessage = WindowTest;
 
+// A run with many reasons: the tooltip gives the first few, then how many
+// there are and where to see them all.
+TEST_F(StatusMessage, TooltipGivesTheFirstReasonsThenHowManyThereAre) {
+    QString links;
+    for (int n = 1; n <= 15; ++n) links += QStringLiteral("http://up.example/%1.jpg\n").arg(n);
+    click("sequenceMode");
+    paste("codeBox", qs("<img src=\"images/p_01.jpg\"><img src=\"images/p_02.jpg\"><img src=\"images/p_03.jpg\">"));
+    paste("linkBox", links);
+    ASSERT_TRUE(replace_and_wait());
+
+    auto* bar = find<StatusBar>("statusBar");
+    ASSERT_NE(bar, nullptr);
+    const QStringList lines = bar->pane(1)->toolTip().split(u'\n');
+    ASSERT_EQ(lines.size(), 12) << bar->pane(1)->toolTip().toStdString();
+    EXPECT_EQ(lines[0], pane(1));
+    EXPECT_EQ(lines[1], qs("点击（或按 F2）查看配对核对页"));
+    EXPECT_TRUE(lines[2].startsWith(qs("发布前检查："))) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith(qs("链接 http://up.example/4.jpg：未用上"))) << lines[3].toStdString();
+    EXPECT_TRUE(lines[10].startsWith(qs("链接 http://up.example/11.jpg："))) << lines[10].toStdString();
+    EXPECT_EQ(lines[11], qs("…共 12 条，点击查看配对核对页"));
+}
+
 TEST_F(StatusMessage, LongMessageIsElidedAndItsTooltipStartsWithTheWholeMessage) {
     auto* bar = find<StatusBar>("statusBar");
     ASSERT_NE(bar, nullptr);

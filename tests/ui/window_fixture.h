@@ -12,9 +12,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDropEvent>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QString>
@@ -43,6 +45,26 @@ inline QString qs(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // The URL the preview writes for a local picture (its rules are file_url's own tests).
 inline std::string preview_file_url(const QString& path) { return file_url(from_qstring(path)); }
+
+// Sends a drag-enter and, when that is accepted, a drop, as a drag from a
+// file manager does. True when the drop was accepted.
+inline bool drop_on(QWidget* target, const QMimeData& data) {
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(at), enter.dropAction(), &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+// Drops the local file `path` on `target`.
+inline bool drop_file(QWidget* target, const QString& path) {
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    return drop_on(target, data);
+}
 
 // Waits until `window` has no replace run, for at most `limit`; true when it ended.
 inline bool wait_for_replace(MainWindow& window, std::chrono::milliseconds limit) {
@@ -148,6 +170,7 @@ protected:
     std::vector<Text> opened_;         // every target handed to the opener
     bool open_succeeds_ = true;        // what the opener answers
     std::chrono::steady_clock::time_point now_{};  // the window's clock
+    bool clipboard_lost_ = false;  // whether the clipboard goes with the window
     MainWindow window_;
 
 private:
@@ -169,6 +192,8 @@ private:
                     return open_succeeds_;
                 },
             .now = [this] { return now_; },
+            .clipboard_lost_on_exit = [this] { return clipboard_lost_; },
+            .note_time = std::chrono::milliseconds(300),
         };
     }
 };
