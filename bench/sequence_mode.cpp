@@ -55,6 +55,14 @@ Outcome run_straightforward_pairing(Text code, Text links, const std::vector<Tex
         code = simple::replace_first(code, srcs[j], link, Case::ignore);
         links = simple::replace_first(links, link, Text(), Case::ignore);
     }
+    // The link box keeps the lines left, without the blank ones the links left behind.
+    std::string left;
+    for (const Text& line : simple::split(links, "\r\n")) {
+        if (line.empty()) continue;
+        if (!left.empty()) left += "\r\n";
+        left += line.bytes();
+    }
+    links = Text(std::move(left));
     const auto end = std::chrono::steady_clock::now();
     Outcome outcome;
     outcome.millis = std::chrono::duration<double, std::milli>(end - start).count();
