@@ -9,27 +9,17 @@
 #include <string>
 #include <vector>
 
-#include <QProcess>
-#include <QStandardPaths>
-#include <QStringList>
 #include <gtest/gtest.h>
 
 #include "engine/replace_command.h"
 #include "local_http_server.h"
 #include "scratch_folder.h"
 #include "support/fake_picture_probe.h"
+#include "support/headless_chromium.h"
 #include "text/encoding.h"
 
 namespace kelvane::testing {
 namespace {
-
-QString chromium() {
-    for (const char* name : {"chromium", "chromium-browser", "google-chrome"}) {
-        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
-        if (!found.isEmpty()) return found;
-    }
-    return {};
-}
 
 // A slice page whose backgrounds stand in every CSS position; the rule after
 // them shows that no written link ended a rule or added one.
@@ -99,17 +89,10 @@ TEST(CssLinksInBrowser, ChromiumAsksForEveryBackgroundWithParenthesesInItsName) 
     ASSERT_EQ(result.pictures_without_link(), 0u) << text_to_utf8(result.details);
     page = text_to_utf8(result.code);
 
-    ScratchFolder profile;
-    QProcess process;
-    process.start(browser, {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-                            QStringLiteral("--disable-quic"), QStringLiteral("--no-first-run"),
-                            QStringLiteral("--disable-background-networking"),
-                            QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
-                            QStringLiteral("--user-data-dir=") + QString::fromStdString(profile.file("profile")),
-                            QStringLiteral("--window-size=800,600"),
-                            QStringLiteral("--screenshot=") + QString::fromStdString(profile.file("page.png")),
-                            QString::fromStdString(server.url("/page.html"))});
-    ASSERT_TRUE(process.waitForFinished(120000)) << "Chromium did not end";
+    const ScratchFolder shot;
+    run_chromium(QString::fromStdString(server.url("/page.html")),
+                 {QStringLiteral("--window-size=800,600"),
+                  QStringLiteral("--screenshot=") + QString::fromStdString(shot.file("page.png"))});
 
     const std::lock_guard lock(mutex);
     EXPECT_EQ(asked, want) << page;

@@ -11,12 +11,11 @@
 #include <QDir>
 #include <QImage>
 #include <QImageWriter>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include "platform/scratch_folder.h"
+#include "support/headless_chromium.h"
 #include "support/sliced_design.h"
 #include "text/encoding.h"
 #include "ui/check_page_file.h"
@@ -28,30 +27,11 @@ namespace {
 constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 900;
 
-QString chromium() {
-    for (const char* name : {"chromium", "chromium-browser", "google-chrome"}) {
-        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
-        if (!found.isEmpty()) return found;
-    }
-    return {};
-}
-
-// Headless Chromium on `page` with `arguments`; its standard output. No host
-// name resolves: the links' pictures stay away, the local slices show.
-QByteArray run_chromium(const QString& page, QStringList arguments) {
-    QTemporaryDir profile;
-    arguments << "--headless" << "--no-sandbox" << "--disable-gpu" << "--no-first-run" << "--disable-sync"
-              << "--disable-background-networking" << "--disable-component-update" << "--hide-scrollbars"
-              << "--host-resolver-rules=MAP * ~NOTFOUND" << "--user-data-dir=" + profile.path()
-              << QUrl::fromLocalFile(page).toString();
-    QProcess browser;
-    browser.start(chromium(), arguments);
-    if (!browser.waitForFinished(120'000)) {
-        browser.kill();
-        browser.waitForFinished();
-        ADD_FAILURE() << "Chromium did not finish";
-    }
-    return browser.readAllStandardOutput();
+// Headless Chromium on the local `page` with `arguments`. No host name
+// resolves: the links' pictures stay away, the local slices show.
+QByteArray run_chromium_on(const QString& page, QStringList arguments) {
+    arguments << "--hide-scrollbars" << "--host-resolver-rules=MAP * ~NOTFOUND";
+    return run_chromium(QUrl::fromLocalFile(page).toString(), arguments);
 }
 
 std::string between(const std::string& text, const std::string& open, const std::string& close, std::size_t from = 0) {
@@ -168,7 +148,7 @@ protected:
 // to copy whole and in order, the details folded, no script.
 TEST_F(CheckPageInBrowser, TheParsedPageShowsTheCheckFirst) {
     ASSERT_GT(run_.large_png_bytes, 1024u * 1024u) << "the photo slice is to be over JD's and Pinduoduo's 1 MB";
-    const std::string dom = run_chromium(QString::fromStdString(page_path()), {"--dump-dom"}).toStdString();
+    const std::string dom = run_chromium_on(QString::fromStdString(page_path()), {"--dump-dom"}).toStdString();
     ASSERT_NE(dom.find("</html>"), std::string::npos) << dom;
 
     const std::size_t section = dom.find("<section class=\"publish\">");
@@ -204,7 +184,7 @@ TEST_F(CheckPageInBrowser, TheParsedPageShowsTheCheckFirst) {
 // the pairs' table begins below it: its grey header row is on screen.
 TEST_F(CheckPageInBrowser, TheSectionFitsTheFirstScreen) {
     const std::string shot = folder_.file("first screen.png");
-    run_chromium(QString::fromStdString(page_path()),
+    run_chromium_on(QString::fromStdString(page_path()),
                  {"--screenshot=" + QString::fromStdString(shot),
                   QString("--window-size=%1,%2").arg(kScreenWidth).arg(kScreenHeight)});
     const QImage screen(QString::fromStdString(shot));
