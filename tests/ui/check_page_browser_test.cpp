@@ -104,13 +104,12 @@ DetailPageRun detail_page_run(const ScratchFolder& folder) {
         return link.value_or("images/" + name);
     };
     for (int i = 1; i <= 20; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "page_%02d", i);
-        const std::string upload = "https://img.alicdn.com/imgextra/i1/2206/O1CN01Kv" + std::string(name) + "_!!2206";
+        const std::string name = (i < 10 ? "page_0" : "page_") + std::to_string(i);
+        const std::string upload = "https://img.alicdn.com/imgextra/i1/2206/O1CN01Kv" + name + "_!!2206";
         const QImage slice = i == 4 ? photo(750, heights[3], 4) : slices[static_cast<std::size_t>(i - 1)];
         if (i == 15) {
-            const std::string left = add(std::string(name) + "_a.jpg", slice.copy(0, 0, 375, slice.height()), "jpeg", upload + "a.jpg");
-            const std::string right = add(std::string(name) + "_b.jpg", slice.copy(375, 0, 375, slice.height()), "jpeg", upload + "b.jpg");
+            const std::string left = add(name + "_a.jpg", slice.copy(0, 0, 375, slice.height()), "jpeg", upload + "a.jpg");
+            const std::string right = add(name + "_b.jpg", slice.copy(375, 0, 375, slice.height()), "jpeg", upload + "b.jpg");
             code += "<tr>\r\n<td><img src=\"" + left + "\" width=\"375\"></td><td><img src=\"" + right + "\" width=\"375\"></td>\r\n</tr>\r\n";
             continue;
         }
@@ -121,7 +120,7 @@ DetailPageRun detail_page_run(const ScratchFolder& folder) {
         if (i == 10) *link += "_q90.jpg";
         if (i == 7) link->replace(0, 5, "http");
         if (i == 19) link.reset();
-        const std::string src = add(std::string(name) + "." + (std::string_view(format) == "jpeg" ? "jpg" : format), slice, format, link);
+        const std::string src = add(name + "." + (std::string_view(format) == "jpeg" ? "jpg" : format), slice, format, link);
         const std::string img = "<img src=\"" + src + "\" width=\"750\" height=\"" + std::to_string(slice.height()) + "\">";
         code += "<tr>\r\n<td colspan=\"2\">" + (i == 2 ? "<a href=\"https://shop.example.com/item/1\">" + img + "</a>" : img) +
                 "</td>\r\n</tr>\r\n";

@@ -302,9 +302,9 @@ TEST(DeletedPicture, DeletedPicturesAndAFailedDownloadStayUnpaired) {
 
 // `front`, `number` in five digits, `back`.
 std::string numbered(const char* front, int number, const char* back) {
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%05d", number);
-    return front + std::string(digits) + back;
+    std::string digits = std::to_string(number);
+    if (digits.size() < 5) digits.insert(0, 5 - digits.size(), '0');
+    return front + digits + back;
 }
 
 // One row of slice code, about a kilobyte in GB18030, whose src is `src`.
