@@ -118,6 +118,10 @@ private:
     }
 
     bool start(LinkDownload& download) {
+        // A host that refused HEAD, or may have, is not asked it.
+        if (download.method == curl::Method::head && !download.host->takes_head()) {
+            download.method = curl::Method::first_byte;
+        }
         const RequestSetUp set_up{.options = options_,
                                   .headers = headers_.get(),
                                   .share = share_.get(),
@@ -148,6 +152,7 @@ private:
             curl_multi_remove_handle(multi_.get(), message->easy_handle);
             --download.host->in_flight;
             RequestEnd request_end = settle_request(download, ended, length_suffices_);
+            download.host->showed(request_end.head_shown);
             if (request_end.body) decoders_.decode(download.index, std::move(*request_end.body));
             if (request_end.measure) {
                 end(download.index, std::move(*request_end.measure));

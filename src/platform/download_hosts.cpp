@@ -13,6 +13,22 @@ std::string host_of(const std::string& url) {
     return url.substr(0, authority + 3) + url.substr(host, end - host);
 }
 
+void DownloadHost::showed(HeadShown shown) {
+    switch (shown) {
+        case HeadShown::nothing:
+            break;
+        case HeadShown::no_length:
+            if (head == Head::asked) head = Head::doubted;
+            break;
+        case HeadShown::refused:
+            head = Head::refused;
+            break;
+        case HeadShown::not_refused:
+            if (head == Head::doubted) head = Head::asked;
+            break;
+    }
+}
+
 DownloadHosts::DownloadHosts(std::size_t connections_per_host, std::size_t streams_per_host, std::size_t connections)
     : connections_per_host_(connections_per_host), streams_per_host_(streams_per_host), connections_(connections) {}
 

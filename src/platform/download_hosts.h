@@ -11,9 +11,24 @@ namespace kelvane {
 // "scheme://host:port" of a request URL, the user name left out.
 std::string host_of(const std::string& url);
 
+// What a link's requests showed of its host's answers to HEAD.
+enum class HeadShown {
+    nothing,
+    no_length,    // its HEAD brought no length
+    refused,      // after that, its first byte was answered with a success
+    not_refused,  // after that, its first byte failed too (a missing picture)
+};
+
 struct DownloadHost {
     std::size_t in_flight = 0;
     bool multiplexes = false;  // it has answered over HTTP/2 itself
+    // Whether its links are asked HEAD first: doubted from a HEAD that brought
+    // no length until that link's first byte tells; refused for the run once
+    // a first byte was answered.
+    enum class Head { asked, doubted, refused } head = Head::asked;
+
+    bool takes_head() const { return head == Head::asked; }
+    void showed(HeadShown shown);
 };
 
 class DownloadHosts {

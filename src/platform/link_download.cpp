@@ -62,12 +62,15 @@ RequestEnd settle_head(LinkDownload& download, const curl::Ended& ended, const L
         }
         return ask_again(curl::Method::get);
     }
-    return ask_again(curl::Method::first_byte);
+    download.head_brought_no_length = true;
+    RequestEnd end = ask_again(curl::Method::first_byte);
+    end.head_shown = HeadShown::no_length;
+    return end;
 }
 
 // The total length of a range's answer settles the link, or the whole body
 // is asked for; a host that ignored the range sent it already.
-RequestEnd settle_first_byte(LinkDownload& download, const curl::Ended& ended, const LengthSuffices& length_suffices) {
+RequestEnd read_first_byte(LinkDownload& download, const curl::Ended& ended, const LengthSuffices& length_suffices) {
     const curl::ResponseHead& head = download.transfer.head;
     const bool stopped = ended.code == CURLE_WRITE_ERROR && download.transfer.stopped_after_head;
     const bool ranged = (ended.code == CURLE_OK || stopped) && head.complete && head.status == 206;
@@ -81,6 +84,16 @@ RequestEnd settle_first_byte(LinkDownload& download, const curl::Ended& ended, c
         return measured({.size = head.range_total, .http_status = head.status});
     }
     return ask_again(curl::Method::get);
+}
+
+// After the link's own HEAD brought no length, a success tells that the host
+// refuses HEAD, a failure that the link fails whatever it is asked.
+RequestEnd settle_first_byte(LinkDownload& download, const curl::Ended& ended, const LengthSuffices& length_suffices) {
+    const curl::ResponseHead& head = download.transfer.head;
+    const bool answered = head.complete && head.status >= 200 && head.status <= 299;
+    RequestEnd end = read_first_byte(download, ended, length_suffices);
+    if (download.head_brought_no_length) end.head_shown = answered ? HeadShown::refused : HeadShown::not_refused;
+    return end;
 }
 
 }  // namespace

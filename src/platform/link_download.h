@@ -25,6 +25,7 @@ struct LinkDownload {
     std::string url;
     DownloadHost* host = nullptr;
     curl::Method method = curl::Method::get;
+    bool head_brought_no_length = false;
     curl::Transfer transfer;
     curl::Easy easy;
     std::optional<BodyPrinter> printer;
@@ -52,6 +53,7 @@ struct RequestEnd {
     std::optional<LinkMeasure> measure;
     std::optional<HeldBody> body;
     curl::Method next = curl::Method::get;
+    HeadShown head_shown = HeadShown::nothing;
 };
 
 // Settles the request `download` made, which ended as `ended`; its handle and
