@@ -5,9 +5,9 @@
 // read in full and with downloads that stop after a head whose length pairs,
 // from a host that answers HEAD, one that refuses it but serves the first
 // byte of a range, and one that refuses it and ignores ranges. Prints the
-// time and the bytes the server wrote for each (a stopped GET still fills the
-// socket buffers; a HEAD or a one-byte range costs its head alone); both ways
-// must give the same code, links and clipboard.
+// time, the requests the server answered and the bytes it wrote for each (a
+// stopped GET still fills the socket buffers; a HEAD or a one-byte range costs
+// its head alone); both ways must give the same code, links and clipboard.
 
 #include <algorithm>
 #include <cstdio>
@@ -31,23 +31,27 @@ constexpr auto kDelay = 50ms;
 constexpr std::int64_t kBytesPerSecond = 2'500'000;
 constexpr int kRounds = 3;
 
-// A smart run and the bytes the server sent during it.
+// A smart run, and the requests the server saw and the bytes it sent during it.
 struct Outcome {
     bench::SmartOutcome run;
+    std::size_t requests = 0;
     std::int64_t bytes_sent = 0;
 };
 
 Outcome run_smart_mode(PictureProbe& sizes, const testing::PictureServer& server, const Text& code,
                        const Text& links, const Text& picture_path) {
     const std::int64_t sent_before = server.bytes_sent();
+    const std::size_t requests_before = server.targets().size();
     bench::SmartOutcome run = bench::run_smart_mode(sizes, code, links, picture_path);
-    return {std::move(run), server.bytes_sent() - sent_before};
+    return {std::move(run), server.targets().size() - requests_before, server.bytes_sent() - sent_before};
 }
 
 // One kind of picture host: its figures, both ways.
 struct HostFigures {
     double full_millis = 0;
     double head_millis = 0;
+    std::size_t full_requests = 0;
+    std::size_t head_requests = 0;
     std::int64_t full_bytes = 0;
     std::int64_t head_bytes = 0;
 };
@@ -81,6 +85,8 @@ std::optional<HostFigures> measure_host(const bench::SmartInput& input, std::mt1
         }
         full_millis.push_back(before.run.millis);
         head_millis.push_back(after.run.millis);
+        figures.full_requests = std::max(figures.full_requests, before.requests);
+        figures.head_requests = std::max(figures.head_requests, after.requests);
         figures.full_bytes = std::max(figures.full_bytes, before.bytes_sent);
         figures.head_bytes = std::max(figures.head_bytes, after.bytes_sent);
     }
@@ -104,7 +110,7 @@ int main() {
     }
     const std::int64_t total_bytes = input.total_bytes;
     std::printf("smart mode, %d pictures of 100-300 KB (%.1f MB), server delay %lld ms, %.1f MB/s shared, "
-                "median time and most bytes of %d runs\n",
+                "median time, most requests and most bytes of %d runs\n",
                 kPictures, total_bytes / 1e6, static_cast<long long>(kDelay.count()), kBytesPerSecond / 1e6,
                 kRounds);
     const struct {
@@ -119,11 +125,13 @@ int main() {
         const std::optional<HostFigures> figures = measure_host(input, random, host.style);
         if (!figures) return 1;
         std::printf("%s:\n", host.name);
-        std::printf("  every body read in full: %8.1f ms, server wrote %10lld bytes (%6.2f %% of the pictures)\n",
-                    figures->full_millis, static_cast<long long>(figures->full_bytes),
+        std::printf("  every body read in full: %8.1f ms, %4zu requests, server wrote %10lld bytes (%6.2f %% of the "
+                    "pictures)\n",
+                    figures->full_millis, figures->full_requests, static_cast<long long>(figures->full_bytes),
                     100.0 * figures->full_bytes / total_bytes);
-        std::printf("  stopped after the head:  %8.1f ms, server wrote %10lld bytes (%6.2f %% of the pictures)\n",
-                    figures->head_millis, static_cast<long long>(figures->head_bytes),
+        std::printf("  stopped after the head:  %8.1f ms, %4zu requests, server wrote %10lld bytes (%6.2f %% of the "
+                    "pictures)\n",
+                    figures->head_millis, figures->head_requests, static_cast<long long>(figures->head_bytes),
                     100.0 * figures->head_bytes / total_bytes);
         std::printf("  time after / before:     %8.3f\n", figures->head_millis / figures->full_millis);
     }

@@ -1,10 +1,13 @@
 // Times smart mode's downloads from an HTTPS picture host 40 ms away: links
 // whose sizes all pair with local pictures, measured by Kelvane and by the
-// curl program (-Z -I) on the same links in the same run, median of 5.
+// curl program on the same links in the same run, median of 5, with the
+// requests Kelvane's run made. curl asks for the heads (-Z -I), or for the
+// first byte of each (-Z -r 0-0) from a host that refuses HEAD.
 //
 // The host: nghttpx (Debian package nghttp2-proxy; TLS 1.3, ALPN h2 and
 // http/1.1, or a second instance with http/1.1 alone) in front of a local
-// keep-alive HTTP/1.1 server, reached through a relay that delays every
+// keep-alive HTTP/1.1 server that answers HEAD, or one that refuses it and
+// serves ranges, reached through a relay that delays every
 // chunk by half the round trip each way and holds a client's first bytes
 // for one round trip after the accept, as a TCP handshake would. The
 // certificate authority is given alone, and appended to a copy of the
@@ -15,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -75,11 +79,14 @@ struct Host {
     const char* name;
     bool http2;
     const testing::TcpRelay* relay;
+    const testing::PictureServer* backend;
+    bool refuses_head;
 };
 
 struct Figures {
     double kelvane = 0;
     double curl = 0;
+    std::size_t requests = 0;  // the most of one Kelvane run
 };
 
 // Kelvane's downloads and curl's for the first `count` pictures on `host`,
@@ -88,8 +95,13 @@ std::optional<Figures> time_both(const bench::SmartInput& input, int count, cons
                                  const std::string& ca_file) {
     TextArray links;
     std::vector<std::int64_t> sizes;
-    std::vector<std::string> curl_command = {"curl", "-s", "-Z", "-I", "--cacert", ca_file, "--parallel-max",
+    std::vector<std::string> curl_command = {"curl", "-s", "-Z", "--cacert", ca_file, "--parallel-max",
                                              host.http2 ? "100" : "16", host.http2 ? "--http2" : "--http1.1"};
+    if (host.refuses_head) {
+        curl_command.insert(curl_command.end(), {"-r", "0-0"});
+    } else {
+        curl_command.push_back("-I");
+    }
     for (int n = 1; n <= count; ++n) {
         const std::string url =
             "https://127.0.0.1:" + std::to_string(host.relay->port()) + "/p" + std::to_string(n) + ".jpg";
@@ -104,10 +116,13 @@ std::optional<Figures> time_both(const bench::SmartInput& input, int count, cons
     const std::atomic<bool> never{false};
     std::vector<double> kelvane;
     std::vector<double> curl;
+    std::size_t requests = 0;
     for (int round = 0; round < kRounds; ++round) {
+        const std::size_t requests_before = host.backend->targets().size();
         const Clock::time_point start = Clock::now();
         const auto measures = measured.measure_links(links, rule, {}, never);
         kelvane.push_back(millis_since(start));
+        requests = std::max(requests, host.backend->targets().size() - requests_before);
         if (!measures) return std::nullopt;
         for (std::size_t i = 0; i < measures->size(); ++i) {
             if ((*measures)[i].size != sizes[i]) {
@@ -124,7 +139,7 @@ std::optional<Figures> time_both(const bench::SmartInput& input, int count, cons
         }
         curl.push_back(millis_since(curl_start));
     }
-    return Figures{bench::median(kelvane), bench::median(curl)};
+    return Figures{bench::median(kelvane), bench::median(curl), requests};
 }
 
 // Milliseconds from a cancel (the flag set and the loop woken, as the
@@ -201,32 +216,46 @@ int main() {
 
     testing::PictureServer backend(input.bodies(), 0ms, 0, testing::PictureServerStyle{.keep_alive = true,
                                                                                         .refuses_head_under = {}});
+    testing::PictureServer refusing(input.bodies(), 0ms, 0,
+                                    testing::PictureServerStyle{
+                                        .keep_alive = true, .refuses_head_under = "/", .honours_ranges = true});
     testing::TlsFront http2(backend.port(), true, certificate_file, key_file);
     testing::TlsFront http1(backend.port(), false, certificate_file, key_file);
-    if (backend.port() <= 0 || !http2.ready() || !http1.ready()) {
+    testing::TlsFront refusing_http2(refusing.port(), true, certificate_file, key_file);
+    testing::TlsFront refusing_http1(refusing.port(), false, certificate_file, key_file);
+    if (backend.port() <= 0 || refusing.port() <= 0 || !http2.ready() || !http1.ready() || !refusing_http2.ready() ||
+        !refusing_http1.ready()) {
         std::fprintf(stderr, "the picture host did not start\n");
         return 1;
     }
     const auto round_trip = std::chrono::duration_cast<std::chrono::microseconds>(kRoundTrip);
     const testing::TcpRelay http2_path(http2.port(), round_trip);
     const testing::TcpRelay http1_path(http1.port(), round_trip);
+    const testing::TcpRelay refusing_http2_path(refusing_http2.port(), round_trip);
+    const testing::TcpRelay refusing_http1_path(refusing_http1.port(), round_trip);
     const double rtt = std::chrono::duration<double, std::milli>(kRoundTrip).count();
 
-    std::printf("smart mode's downloads, every size pairing (HEAD requests), HTTPS host %.0f ms away, "
-                "median of %d runs; curl: -Z -I --http2 --parallel-max 100 / --http1.1 --parallel-max 16\n",
+    std::printf("smart mode's downloads, every size pairing, HTTPS host %.0f ms away, median of %d runs; "
+                "curl: -Z -I (-r 0-0 where HEAD is refused) --http2 --parallel-max 100 / --http1.1 "
+                "--parallel-max 16\n",
                 rtt, kRounds);
-    std::printf("%-22s %-12s %5s %10s %8s %10s %8s %8s\n", "host", "CA file", "links", "Kelvane", "RTT", "curl",
-                "RTT", "ratio");
-    const Host hosts[] = {{"HTTP/2 + HTTP/1.1", true, &http2_path}, {"HTTP/1.1 only", false, &http1_path}};
+    std::printf("%-26s %-12s %5s %10s %8s %8s %10s %8s %8s\n", "host", "CA file", "links", "Kelvane", "RTT",
+                "requests", "curl", "RTT", "ratio");
+    const Host hosts[] = {
+        {"HTTP/2 + HTTP/1.1", true, &http2_path, &backend, false},
+        {"HTTP/1.1 only", false, &http1_path, &backend, false},
+        {"HTTP/2, HEAD refused", true, &refusing_http2_path, &refusing, true},
+        {"HTTP/1.1, HEAD refused", false, &refusing_http1_path, &refusing, true},
+    };
     for (const Host& host : hosts) {
         for (const int count : {40, 200}) {
             for (const auto& [ca_name, ca_file] :
                  {std::pair("one cert", certificate_file), std::pair("system+1", bundle_file)}) {
                 const std::optional<Figures> figures = time_both(input, count, host, ca_file);
                 if (!figures) return 1;
-                std::printf("%-22s %-12s %5d %8.0f ms %8.1f %8.0f ms %8.1f %8.2f\n", host.name, ca_name, count,
-                            figures->kelvane, figures->kelvane / rtt, figures->curl, figures->curl / rtt,
-                            figures->kelvane / figures->curl);
+                std::printf("%-26s %-12s %5d %8.0f ms %8.1f %8zu %8.0f ms %8.1f %8.2f\n", host.name, ca_name, count,
+                            figures->kelvane, figures->kelvane / rtt, figures->requests, figures->curl,
+                            figures->curl / rtt, figures->kelvane / figures->curl);
                 std::fflush(stdout);
             }
         }

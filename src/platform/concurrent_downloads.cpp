@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <deque>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "platform/body_printer.h"
 #include "platform/curl_request.h"
+#include "platform/download_hosts.h"
+#include "platform/link_download.h"
+#include "platform/running_loops.h"
 
 namespace kelvane {
 namespace {
@@ -18,87 +19,8 @@ namespace {
 using curl::Multi;
 using curl::Share;
 
-// "scheme://host:port" of a request URL, the user name left out.
-std::string host_of(const std::string& url) {
-    const std::size_t authority = url.find("://");
-    if (authority == std::string::npos) return url;
-    const std::size_t end = std::min(url.find_first_of("/?", authority + 3), url.size());
-    const std::size_t at = url.rfind('@', end);
-    const std::size_t host = at == std::string::npos || at < authority ? authority + 3 : at + 1;
-    return url.substr(0, authority + 3) + url.substr(host, end - host);
-}
-
 // The longest wait for libcurl's sockets; a cancel not woken is seen after it.
 constexpr int kPollMillis = 1000;
-
-struct Host {
-    std::size_t in_flight = 0;
-    bool multiplexes = false;  // it has answered over HTTP/2 itself
-};
-
-// One link's download: its head alone first when that may settle it; the
-// first byte when the host refused the head, its size then told by the
-// Content-Range; then a GET.
-struct LinkDownload {
-    std::size_t index = 0;
-    std::string url;
-    Host* host = nullptr;
-    curl::Method method = curl::Method::get;
-    curl::Transfer transfer;
-    curl::Easy easy;
-    std::optional<BodyPrinter> printer;
-};
-
-// The download loops running now, by the cancel flag each watches.
-class RunningLoops {
-public:
-    static RunningLoops& all() {
-        static RunningLoops loops;
-        return loops;
-    }
-    void add(const std::atomic<bool>* cancel, CURLM* multi) {
-        const std::lock_guard lock(mutex_);
-        loops_.emplace(cancel, multi);
-    }
-    void remove(const std::atomic<bool>* cancel, CURLM* multi) {
-        const std::lock_guard lock(mutex_);
-        const auto [first, last] = loops_.equal_range(cancel);
-        for (auto it = first; it != last; ++it) {
-            if (it->second == multi) {
-                loops_.erase(it);
-                return;
-            }
-        }
-    }
-    // curl_multi_wakeup may be called from any thread; the lock keeps each
-    // handle alive while it is woken.
-    void wake(const std::atomic<bool>* cancel) {
-        const std::lock_guard lock(mutex_);
-        const auto [first, last] = loops_.equal_range(cancel);
-        for (auto it = first; it != last; ++it) curl_multi_wakeup(it->second);
-    }
-
-private:
-    std::mutex mutex_;
-    std::multimap<const std::atomic<bool>*, CURLM*> loops_;
-};
-
-// Makes `multi` one of the running loops while it lives.
-class Running {
-public:
-    Running(const std::atomic<bool>* cancel, CURLM* multi) : cancel_(multi != nullptr ? cancel : nullptr), multi_(multi) {
-        if (cancel_ != nullptr) RunningLoops::all().add(cancel_, multi_);
-    }
-    ~Running() {
-        if (cancel_ != nullptr) RunningLoops::all().remove(cancel_, multi_);
-    }
-    Running(const Running&) = delete;
-    Running& operator=(const Running&) = delete;
-
-private:
-    const std::atomic<bool>* cancel_;
-    CURLM* multi_;
-};
 
 class DownloadLoop {
 public:
@@ -128,7 +50,7 @@ public:
                 end(i, {.failure = DownloadFailure::not_a_link});
                 continue;
             }
-            download->host = &hosts_[host_of(download->url)];
+            download->host = &hosts_.of(download->url);
             download->method = head_first_ ? curl::Method::head : curl::Method::get;
             waiting_.push_back(download.get());
             downloads_.push_back(std::move(download));
@@ -182,29 +104,11 @@ private:
         return true;
     }
 
-    // A host that multiplexes takes its streams on the connection it has;
-    // any other transfer may need a connection of its own, and one that waits
-    // in libcurl for a free connection would spend its time limits there.
-    std::size_t room(const Host& host) const {
-        const std::size_t cap = host.multiplexes ? kMaxStreamsPerHost : connections_per_host_;
-        if (host.in_flight >= cap) return 0;
-        if (!host.multiplexes && unshared_in_flight() >= kMaxConnections) return 0;
-        return cap - host.in_flight;
-    }
-
-    std::size_t unshared_in_flight() const {
-        std::size_t in_flight = 0;
-        for (const auto& [name, host] : hosts_) {
-            if (!host.multiplexes) in_flight += host.in_flight;
-        }
-        return in_flight;
-    }
-
     // Starts every waiting download whose host has room, in link order.
     void start_waiting() {
         for (auto it = waiting_.begin(); it != waiting_.end();) {
             LinkDownload& download = **it;
-            if (room(*download.host) == 0) {
+            if (hosts_.room(*download.host) == 0) {
                 ++it;
                 continue;
             }
@@ -214,29 +118,18 @@ private:
     }
 
     bool start(LinkDownload& download) {
-        download.transfer = curl::Transfer{};
-        download.printer.reset();
-        download.easy.reset(curl_easy_init());
-        if (!download.easy) return false;
-        curl::Transfer& transfer = download.transfer;
-        transfer.body_limit = kMaxPictureBytes;
-        // A host that ignores the range sends the whole body: as for a GET.
-        if (download.method != curl::Method::head) {
-            transfer.length_suffices = &length_suffices_;
-            if (print_unless_ != nullptr) {
-                BodyPrinter& printer = download.printer.emplace(*print_unless_, body_budget_);
-                transfer.sink = [&printer](std::string_view piece) {
-                    printer.take(piece);
-                    return true;
-                };
-                transfer.on_final_head = [&printer](std::int64_t announced) { printer.announced(announced); };
-            }
+        // A host that refused HEAD, or may have, is not asked it.
+        if (download.method == curl::Method::head && !download.host->takes_head()) {
+            download.method = curl::Method::first_byte;
         }
-        CURL* const easy = download.easy.get();
-        if (!curl::set_up(easy, download.url, download.method, options_, headers_.get(), transfer) ||
-            curl_easy_setopt(easy, CURLOPT_SHARE, share_.get()) != CURLE_OK ||
-            curl_easy_setopt(easy, CURLOPT_PRIVATE, &download) != CURLE_OK ||
-            curl_multi_add_handle(multi_.get(), easy) != CURLM_OK) {
+        const RequestSetUp set_up{.options = options_,
+                                  .headers = headers_.get(),
+                                  .share = share_.get(),
+                                  .length_suffices = length_suffices_,
+                                  .print_unless = print_unless_,
+                                  .body_budget = body_budget_};
+        if (!set_up_request(download, set_up)) return false;
+        if (curl_multi_add_handle(multi_.get(), download.easy.get()) != CURLM_OK) {
             download.easy.reset();
             return false;
         }
@@ -258,16 +151,13 @@ private:
             note_protocol(message->easy_handle);
             curl_multi_remove_handle(multi_.get(), message->easy_handle);
             --download.host->in_flight;
-            switch (download.method) {
-                case curl::Method::head:
-                    settle_head(download, ended);
-                    break;
-                case curl::Method::first_byte:
-                    settle_first_byte(download, ended);
-                    break;
-                case curl::Method::get:
-                    settle_get(download, ended);
-                    break;
+            RequestEnd request_end = settle_request(download, ended, length_suffices_);
+            download.host->showed(request_end.head_shown);
+            if (request_end.body) decoders_.decode(download.index, std::move(*request_end.body));
+            if (request_end.measure) {
+                end(download.index, std::move(*request_end.measure));
+            } else {
+                ask_again(download, request_end.next);
             }
         }
         return some;
@@ -283,86 +173,13 @@ private:
             url == nullptr) {
             return;
         }
-        const auto host = hosts_.find(host_of(url));
-        if (host != hosts_.end()) host->second.multiplexes = true;
-    }
-
-    bool suffices(std::int64_t length) const {
-        try {
-            return length_suffices_(length);
-        } catch (...) {
-            return false;
-        }
+        hosts_.answered_over_http2(url);
     }
 
     // Another request for the link, taking its turn before the waiting links.
     void ask_again(LinkDownload& download, curl::Method method) {
         download.method = method;
         waiting_.push_front(&download);
-    }
-
-    // The head alone settles the link; else the first byte is asked for,
-    // or the whole body when the head announced a length that does not do.
-    void settle_head(LinkDownload& download, const curl::Ended& ended) {
-        download.easy.reset();
-        const curl::ResponseHead& head = download.transfer.head;
-        if (curl::fails_before_any_answer(ended)) {
-            end(download.index, {.failure = curl::failure_of(ended, download.transfer), .http_status = ended.status});
-            return;
-        }
-        if (ended.code == CURLE_OK && head.complete && head.announces_length()) {
-            if (head.content_length > kMaxPictureBytes) {
-                end(download.index, {.failure = DownloadFailure::too_large, .http_status = head.status});
-            } else if (suffices(head.content_length)) {
-                end(download.index, {.size = head.content_length, .http_status = head.status});
-            } else {
-                ask_again(download, curl::Method::get);
-            }
-            return;
-        }
-        ask_again(download, curl::Method::first_byte);
-    }
-
-    // The total length of a range's answer settles the link, or the whole
-    // body is asked for; a host that ignored the range sent it already.
-    void settle_first_byte(LinkDownload& download, const curl::Ended& ended) {
-        const curl::ResponseHead& head = download.transfer.head;
-        const bool stopped = ended.code == CURLE_WRITE_ERROR && download.transfer.stopped_after_head;
-        const bool ranged = (ended.code == CURLE_OK || stopped) && head.complete && head.status == 206;
-        if (!ranged && head.status != 416) {
-            settle_get(download, ended);
-            return;
-        }
-        download.printer.reset();
-        download.easy.reset();
-        if (ranged && head.range_total > kMaxPictureBytes) {
-            end(download.index, {.failure = DownloadFailure::too_large, .http_status = head.status});
-        } else if (ranged && head.range_total > 0 && suffices(head.range_total)) {
-            end(download.index, {.size = head.range_total, .http_status = head.status});
-        } else {
-            ask_again(download, curl::Method::get);
-        }
-    }
-
-    void settle_get(LinkDownload& download, const curl::Ended& ended) {
-        const curl::Transfer& transfer = download.transfer;
-        LinkMeasure measure;
-        if (transfer.stopped_after_head && ended.code == CURLE_WRITE_ERROR) {
-            measure = {.size = transfer.head.content_length, .http_status = transfer.head.status};
-        } else {
-            const DownloadFailure failure = curl::failure_of(ended, transfer);
-            measure = {.size = failure == DownloadFailure::none ? transfer.received : 0,
-                       .failure = failure,
-                       .http_status = ended.status};
-        }
-        if (download.printer) {
-            if (std::optional<HeldBody> body = download.printer->take_body(measure)) {
-                decoders_.decode(download.index, std::move(*body));
-            }
-        }
-        download.printer.reset();
-        download.easy.reset();
-        end(download.index, std::move(measure));
     }
 
     void end(std::size_t index, LinkMeasure measure) {
@@ -397,7 +214,7 @@ private:
     Multi multi_;
     Share share_;
     curl::List headers_;
-    std::map<std::string, Host> hosts_;
+    DownloadHosts hosts_{connections_per_host_, kMaxStreamsPerHost, kMaxConnections};
     std::vector<std::unique_ptr<LinkDownload>> downloads_;
     std::deque<LinkDownload*> waiting_;
 };

@@ -76,10 +76,15 @@ inline constexpr std::size_t kMaxConnections = 48;
 // failure before any answer (name, connection, TLS, time-out), is followed by
 // a GET of the first byte alone (Range: bytes=0-0): a 206 whose Content-Range
 // total it accepts settles the link, another total is followed by the GET.
-// A host that ignores the range answers that request as the GET. The GET
-// stops right after a final head announcing a length it accepts (over HTTP/2
-// only its stream is reset, over HTTP/1 its connection is closed); the size
-// is then the announced length. Responses that redirect never stop it.
+// A host that ignores the range answers that request as the GET. A host's
+// links that start while one of its HEADs has brought no length and that
+// link's first byte is awaited ask for their first byte at once, and so do
+// all that start once that first byte is answered with a success: the host
+// refuses HEAD. When the first byte fails too (a missing picture), HEAD is
+// asked again. The GET stops right after a final head announcing a length it
+// accepts (over HTTP/2 only its stream is reset, over HTTP/1 its connection
+// is closed); the size is then the announced length. Responses that redirect
+// never stop it.
 //
 // With `print_unless`, each link whose body is read and whose size that rule
 // does not settle (it names no local picture, or several) also gets its

@@ -168,6 +168,20 @@ std::string described(const LinkMeasure& measure) {
            ", status " + std::to_string(measure.http_status);
 }
 
+// The methods a server saw for each request target, in order; "GET(0-0)"
+// asked for the first byte.
+std::map<std::string, std::string> asked_by_target(const std::vector<std::string>& requests) {
+    std::map<std::string, std::string> asked;
+    for (const std::string& request : requests) {
+        const std::size_t space = request.find(' ');
+        const std::string target = request.substr(space + 1, request.find(' ', space + 1) - space - 1);
+        std::string& methods = asked[target];
+        methods += (methods.empty() ? "" : " ") + request.substr(0, space);
+        if (request.find("\r\nRange: bytes=0-0\r\n") != std::string::npos) methods += "(0-0)";
+    }
+    return asked;
+}
+
 // With local sizes to pair with, each link first asks for its head alone;
 // an answer that cannot settle the size is followed by a GET of the first
 // byte, whose Content-Range may settle it, or by the whole GET; a failure
@@ -243,20 +257,72 @@ TEST_F(ConcurrentLinkSizesTest, HeadAloneSettlesWhatItCanAndAGetFollowsOtherwise
 
     ASSERT_TRUE(measures.has_value());
     ASSERT_EQ(measures->size(), links.size());
-    std::map<std::string, std::string> requests;
-    for (const std::string& request : server.requests()) {
-        const std::size_t space = request.find(' ');
-        const std::string target = request.substr(space + 1, request.find(' ', space + 1) - space - 1);
-        std::string& methods = requests[target];
-        methods += (methods.empty() ? "" : " ") + request.substr(0, space);
-        if (request.find("\r\nRange: bytes=0-0\r\n") != std::string::npos) methods += "(0-0)";
-    }
+    std::map<std::string, std::string> requests = asked_by_target(server.requests());
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].target);
         EXPECT_EQ(described((*measures)[i]), described(cases[i].want));
         EXPECT_EQ(requests[cases[i].target], cases[i].requests);
     }
     EXPECT_EQ(described(measures->back()), described({0, DownloadFailure::no_connection, 0}));
+}
+
+// A host that refuses HEAD is asked it no more once a link's first byte was
+// answered: its later links ask for the first byte at once, and N links cost
+// N requests and the HEADs in flight by then, not 2N. A host that answers
+// HEAD, or refuses it and the GET alike for a missing link, is asked HEAD
+// for every link.
+TEST_F(ConcurrentLinkSizesTest, AHostThatRefusesHeadIsAskedForTheFirstByteAtOnce) {
+    constexpr std::int64_t kLength = 5000;
+    const struct {
+        const char* name;
+        bool refuses_head;
+        std::size_t connections;
+        int links;
+        bool first_missing;  // the first link is missing: 404 whatever the method
+        // The first links, in flight before the host showed itself, are asked
+        // HEAD and then the first byte; every other one once.
+        int asked_twice;
+    } cases[] = {
+        {"refuses HEAD, one link at a time", true, 1, 6, false, 1},
+        {"refuses HEAD, three links at a time", true, 3, 9, false, 3},
+        {"answers HEAD", false, 3, 9, false, 0},
+        {"answers HEAD, its first link missing", false, 1, 6, true, 1},
+    };
+    const LengthSuffices pairs = [](std::int64_t length) { return length == kLength; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::HeadFirstServer server(
+            [](const std::string& target) {
+                if (target == "/p1-missing.jpg") {
+                    return std::pair<std::string, std::string>("HTTP/1.0 404 Not Found\r\nContent-Length: 9\r\n\r\n",
+                                                               "not found");
+                }
+                return std::pair("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(kLength) + "\r\n\r\n",
+                                 testing::sample_bytes(kLength));
+            },
+            100ms, c.refuses_head);
+        ASSERT_GT(server.port(), 0);
+        std::vector<std::string> targets;
+        TextArray links;
+        for (int n = 1; n <= c.links; ++n) {
+            targets.push_back("/p" + std::to_string(n) + (n == 1 && c.first_missing ? "-missing" : "") + ".jpg");
+            links.push_back(Text(server.url(targets.back())));
+        }
+
+        const auto measures = measure_links_concurrently(links, testing::fast_options(), c.connections, pairs);
+
+        ASSERT_TRUE(measures.has_value());
+        std::map<std::string, std::string> asked = asked_by_target(server.requests());
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            SCOPED_TRACE(targets[i]);
+            const bool missing = i == 0 && c.first_missing;
+            EXPECT_EQ(described((*measures)[i]), described(missing ? LinkMeasure{0, DownloadFailure::http_status, 404}
+                                                                   : LinkMeasure{kLength, DownloadFailure::none, 200}));
+            const std::string once = c.refuses_head ? "GET(0-0)" : "HEAD";
+            EXPECT_EQ(asked[targets[i]], static_cast<int>(i) < c.asked_twice ? "HEAD GET(0-0)" : once);
+        }
+        EXPECT_EQ(server.requests().size(), targets.size() + static_cast<std::size_t>(c.asked_twice));
+    }
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // A server on 127.0.0.1 that answers each request with a head, then waits a
 // while for the client to close the connection before it sends the body, and
 // records which of the two happened for each request target; a HEAD request
-// gets the head alone, or with refuses_head a 405 that is not recorded. It
-// ignores Range. One connection at a time.
+// gets the head alone, or with refuses_head a 405 that is not recorded there
+// (every request head is kept in requests()). It ignores Range. One
+// connection at a time.
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/local_http_server.h"
 
@@ -62,6 +64,8 @@ public:
 
     std::string url(const std::string& target) const { return server_.url(target); }
     int port() const { return server_.port(); }
+    // The request heads received so far, in order.
+    std::vector<std::string> requests() const { return server_.requests(); }
 
     // What the latest connection saw, once its handling has ended (waiting up
     // to three seconds for that); forgotten once asked.

@@ -182,6 +182,36 @@ TEST_F(Http2DownloadsTest, LinksOfMixedHostsMeasureAsAlone) {
     EXPECT_EQ(http2_relay_->connections(), 1 + http2_links) << "one for the run, one for each link measured alone";
 }
 
+// A host that refuses HEAD for every link is asked it only by the links in
+// flight before its first refusal: the others ask for their first byte at
+// once, whether the host multiplexes them or not.
+TEST_F(Http2DownloadsTest, AHostThatRefusesHeadIsAskedItByItsFirstLinksAlone) {
+    constexpr int kLinks = 60;
+    for (const TcpRelay* relay : {http2_relay_.get(), http1_relay_.get()}) {
+        SCOPED_TRACE(relay == http2_relay_.get() ? "HTTP/2" : "HTTP/1.1 only");
+        TextArray links;
+        std::vector<std::int64_t> local_sizes;
+        for (int n = 1; n <= kLinks; ++n) {
+            links.push_back(Text(https_url(*relay, "/no-head" + p(n))));
+            local_sizes.push_back(picture_size(n));
+        }
+        const int heads_before = backend_->heads();
+        const std::size_t requests_before = backend_->targets().size();
+        SystemPictureProbe sizes(testing::patient_options(options_));
+
+        const auto measures = sizes.measure_links(links, SizeRule(local_sizes), {}, never_);
+
+        ASSERT_TRUE(measures.has_value());
+        for (int n = 1; n <= kLinks; ++n) {
+            EXPECT_EQ(described((*measures)[n - 1]), described({picture_size(n), DownloadFailure::none, 200})) << n;
+        }
+        const int heads = backend_->heads() - heads_before;
+        EXPECT_LE(heads, static_cast<int>(SystemPictureProbe::kMaxTransfers));
+        EXPECT_EQ(backend_->targets().size() - requests_before, static_cast<std::size_t>(kLinks + heads))
+            << "each link asked for its first byte once";
+    }
+}
+
 TEST_F(Http2DownloadsTest, CancelEndsTheRunWhileAnswersAreAwaited) {
     // A backend that answers after 30 s, far later than the cancel.
     PictureServer slow(picture_bodies, 30s, 0, PictureServer::Style{.keep_alive = true, .refuses_head_under = {}});

@@ -107,6 +107,8 @@ public:
         const std::lock_guard lock(mutex_);
         return targets_;
     }
+    // HEAD requests among them.
+    int heads() const { return heads_; }
 
 private:
     void accept_all() {
@@ -155,6 +157,7 @@ private:
             const std::lock_guard lock(mutex_);
             targets_.push_back(target);
         }
+        if (head_only) ++heads_;
         const int waiting = ++waiting_;
         raise_to(most_waiting_, waiting);
         if (style_.waiting_everywhere && style_.most_waiting_everywhere) {
@@ -265,6 +268,7 @@ private:
     std::vector<std::thread> connections_;
     std::vector<std::string> targets_;
     std::atomic<int> accepted_{0};
+    std::atomic<int> heads_{0};
     std::atomic<int> waiting_{0};
     std::atomic<int> most_waiting_{0};
 };
