@@ -182,8 +182,16 @@ void measure(const std::vector<Slices>& sets, Figures& f) {
                 for (std::size_t j = 0; j < n; ++j) {
                     if (j != i) others.push_back(set.locals[j]);
                 }
-                const int pairs = static_cast<int>(pair_by_content(others, {uploads[i]}).pairs.size());
-                (uploads[i].width == set.locals[i].width ? f.false_alone : f.false_alone_scaled) += pairs;
+                const ContentPairing alone = pair_by_content(others, {uploads[i]});
+                for (const ContentPairing::Pair& pair : alone.pairs) {
+                    const std::size_t j = pair.picture < i ? pair.picture : pair.picture + 1;
+                    std::printf("  false pair alone: %s, upload of slice %zu (%s) with slice %zu, fine %.2f "
+                                "(its own slice: %.2f)\n",
+                                set.name.c_str(), i, how.name.c_str(), j, fine_distance(set.locals[j], uploads[i]),
+                                fine_distance(set.locals[i], uploads[i]));
+                }
+                (uploads[i].width == set.locals[i].width ? f.false_alone : f.false_alone_scaled) +=
+                    static_cast<int>(alone.pairs.size());
             }
         }
     }
@@ -237,7 +245,9 @@ int main(int argc, char** argv) {
     measure(templates(), by_template);
     report("template slices (10 titles each, 750 px wide, 120-300 px high, text by Qt)", by_template);
     std::printf("\nthresholds in use: coarse %.1f (margin %.1f); fine %.1f at the same width, %.1f scaled "
-                "within a fifth, %.1f further (a rival within %.1f x + %.1f)\n",
-                kContentThreshold, kContentMargin, kFineSameWidth, kFineRescaled, kFineScaled, kFineRatio, kFineSlack);
+                "within a fifth, %.1f further (a rival within %.1f x + %.1f); a scaled copy within %.2f (a fifth) "
+                "or %.2f (further) of the nearest look-alike's fine distance\n",
+                kContentThreshold, kContentMargin, kFineSameWidth, kFineRescaled, kFineScaled, kFineRatio, kFineSlack,
+                kLookAlikeShareRescaled, kLookAlikeShareScaled);
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "engine/content_pairing.h"
 
 #include <algorithm>
+#include <limits>
 #include <tuple>
 
 namespace kelvane {
@@ -88,10 +89,39 @@ ContentPairing pair_candidates(const std::vector<std::optional<PicturePrint>>& p
         return true;
     };
 
+    // A scaled copy's fine cells differ by resampling nearly as much as a
+    // look-alike's: it pairs only well inside its picture's fine distance
+    // from the nearest look-alike among the pictures, so the upload of a
+    // slice that is not among them is not taken for its look-alike. Pictures
+    // that are the same picture are no look-alikes: either may pair.
+    std::vector<std::optional<double>> look_alike(pictures.size());
+    const auto look_alike_distance = [&](std::size_t i) {
+        if (!look_alike[i]) {
+            double nearest = std::numeric_limits<double>::infinity();
+            const PicturePrint& picture = *pictures[i];
+            for (std::size_t k = 0; k < pictures.size(); ++k) {
+                if (k == i || !pictures[k]) continue;
+                const PicturePrint& other = *pictures[k];
+                if (!sizes_can_match(picture.width, picture.height, other.width, other.height) ||
+                    print_distance(picture, other) >= kContentThreshold || same_picture(picture, other)) {
+                    continue;
+                }
+                nearest = std::min(nearest, fine_distance(picture, other));
+            }
+            look_alike[i] = nearest;
+        }
+        return *look_alike[i];
+    };
+    const auto apart_from_look_alikes = [&](const Candidate& c) {
+        if (!c.scaled) return true;
+        const bool far = fine_threshold(pictures[c.picture]->width, links[c.link]->width) == kFineScaled;
+        return c.fine < (far ? kLookAlikeShareScaled : kLookAlikeShareRescaled) * look_alike_distance(c.picture);
+    };
+
     // A pair takes both out of the others' way: exact pixel sizes, then closer pairs go first.
     ContentPairing result;
     for (const Candidate& c : candidates) {
-        if (!c.admitted || !free(c) || !clear(c)) continue;
+        if (!c.admitted || !free(c) || !clear(c) || !apart_from_look_alikes(c)) continue;
         picture_taken[c.picture] = true;
         link_taken[c.link] = true;
         result.pairs.push_back({c.picture, c.link, c.distance});

@@ -42,6 +42,15 @@ inline constexpr double kFineScaled = 48.0;
 // best one's, plus kFineSlack, is as close at the fine grain.
 inline constexpr double kFineRatio = 1.5;
 inline constexpr double kFineSlack = 1.0;
+// A scaled candidate pairs only when its fine distance is less than this
+// share of its picture's fine distance from the nearest look-alike among the
+// pictures (of a size that can match, alike at the coarse grain): within a
+// fifth of its width, and scaled further. Measured on template slices, each
+// upload alone among the other slices: shares of 1.0 and 0.55 let uploads
+// pair with another slice; 0.75 and 0.5 are the largest that let none;
+// these leave 44 of 1870 uploads uncertain with every slice present.
+inline constexpr double kLookAlikeShareRescaled = 0.7;
+inline constexpr double kLookAlikeShareScaled = 0.45;
 // Two pictures of equal pixel size whose prints differ by no more than these
 // are the same picture (blank slices of one colour): either pairing is right.
 inline constexpr double kSamePicture = 0.5;
@@ -71,7 +80,8 @@ bool may_show(const PicturePrint& picture, const PicturePrint& link);
 // the closest. Each pairs only when no other free picture or link under
 // kContentThreshold of its link or picture (a candidate itself or not), as
 // near in pixel size, comes within kContentMargin of it and as close at the
-// fine grain (kFineRatio), unless that one is the same picture. What pairs
+// fine grain (kFineRatio), unless that one is the same picture, and a scaled
+// one only well apart from its picture's look-alikes. What pairs
 // is out of the way of farther candidates; free candidates left at the end
 // are uncertain.
 ContentPairing pair_by_content(const std::vector<std::optional<PicturePrint>>& pictures,

@@ -147,6 +147,80 @@ TEST(BodyPrinter, BufferGrowsWithinTheBudget) {
     }
 }
 
+// Section headers of one template, ten titles, several sharing two of four
+// characters (物流说明, 尺码说明, 洗涤说明): all 750 x 200 px; and five of
+// 750 x 138 px beside five of 750 x 137 px. Uploads scaled to other detail
+// widths and to half.
+class ScaledTemplateUploads : public ::testing::Test {
+protected:
+    static std::vector<std::string> files_of(const std::vector<QImage>& slices) {
+        std::vector<std::string> files;
+        for (std::size_t i = 0; i < slices.size(); ++i) {
+            files.push_back(i % 2 == 0 ? encode(slices[i], "jpeg", 92) : encode(slices[i], "png", -1));
+        }
+        return files;
+    }
+
+    void SetUp() override {
+        const std::vector<QString> titles = {
+            QStringLiteral("售后服务"), QStringLiteral("物流说明"), QStringLiteral("尺码说明"),
+            QStringLiteral("产品参数"), QStringLiteral("洗涤说明"), QStringLiteral("模特展示"),
+            QStringLiteral("细节展示"), QStringLiteral("温馨提示"), QStringLiteral("品牌故事"),
+            QStringLiteral("购物须知")};
+        sets_.push_back(files_of(testing::template_slices(750, 200, titles, 308, true)));
+        std::vector<QImage> mixed = testing::template_slices(750, 138, {titles.begin(), titles.begin() + 5}, 400);
+        for (const QImage& slice : testing::template_slices(750, 137, {titles.begin() + 5, titles.end()}, 400)) {
+            mixed.push_back(slice);
+        }
+        sets_.push_back(files_of(mixed));
+    }
+
+    std::vector<std::vector<std::string>> sets_;
+};
+
+TEST_F(ScaledTemplateUploads, AnUploadAloneAmongTheOtherSlicesPairsWithNone) {
+    const std::vector<testing::Reencoding> ways = {{"jpeg q85 at 640 px", "jpeg", 85, false, 640.0 / 750.0},
+                                                   {"webp q75 at 700 px", "webp", 75, false, 700.0 / 750.0},
+                                                   {"png at 800 px", "png", -1, false, 800.0 / 750.0},
+                                                   {"jpeg q80 at half", "jpeg", 80, false, 0.5}};
+    for (std::size_t set = 0; set < sets_.size(); ++set) {
+        std::vector<std::optional<PicturePrint>> locals;
+        for (const std::string& file : sets_[set]) locals.push_back(print_of_bytes(file));
+        for (const testing::Reencoding& how : ways) {
+            for (std::size_t i = 0; i < locals.size(); ++i) {
+                SCOPED_TRACE("set " + std::to_string(set) + ", " + how.name + ", slice " + std::to_string(i));
+                const std::optional<PicturePrint> upload = print_of_bytes(testing::reencode(sets_[set][i], how));
+                ASSERT_TRUE(upload);
+                std::vector<std::optional<PicturePrint>> others = locals;
+                others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
+                EXPECT_THAT(pair_by_content(others, {upload}).pairs, ::testing::IsEmpty());
+
+                // Among all the slices it pairs with its own, or is left uncertain.
+                for (const ContentPairing::Pair& pair : pair_by_content(locals, {upload}).pairs) {
+                    EXPECT_EQ(pair.picture, i);
+                }
+            }
+        }
+    }
+}
+
+TEST(ScaledBars, AScaledUploadOfBarsThatLookTheSameTakesEither) {
+    // Two spacers of one colour and size, and a red bar; one spacer uploaded at 790 px.
+    QImage spacer(750, 30, QImage::Format_RGB32);
+    spacer.fill(QColor(245, 245, 245));
+    QImage bar(750, 30, QImage::Format_RGB32);
+    bar.fill(Qt::red);
+    const std::vector<std::optional<PicturePrint>> locals = {
+        print_of_bytes(encode(spacer, "png", -1)), print_of_bytes(encode(bar, "png", -1)),
+        print_of_bytes(encode(spacer, "jpeg", 92))};
+    const std::optional<PicturePrint> upload = print_of_bytes(
+        testing::reencode(encode(spacer, "png", -1), {"jpeg q85 at 790 px", "jpeg", 85, false, 790.0 / 750.0}));
+
+    const ContentPairing pairing = pair_by_content(locals, {upload});
+    ASSERT_EQ(pairing.pairs.size(), 1u);
+    EXPECT_NE(pairing.pairs.front().picture, 1u);
+}
+
 std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 
 // One design cut into slices and blank slices, saved as local files, with
