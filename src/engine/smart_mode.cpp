@@ -36,13 +36,17 @@ ReplaceResult replace_smart(const ReplaceRequest& request, PictureProbe& probe, 
     const TextArray all_lines = link_lines(request.links);
     // Lines the code holds already are set aside: never measured, never paired.
     const TextArray lines = lines_not_in_code(all_lines, local->links_in_code);
-    const std::optional<std::vector<LinkMeasure>> measures = probe.measure_links(
-        lines, local->size_rule(),
-        [&](std::size_t done, std::size_t total) {
-            hooks.report(message_downloading_pictures(static_cast<std::int64_t>(done),
-                                                      static_cast<std::int64_t>(total)));
-        },
-        hooks.cancel != nullptr ? *hooks.cancel : never);
+    // With no line left to measure nothing is downloaded, and no progress is shown.
+    std::optional<std::vector<LinkMeasure>> measures = std::vector<LinkMeasure>{};
+    if (!lines.empty()) {
+        measures = probe.measure_links(
+            lines, local->size_rule(),
+            [&](std::size_t done, std::size_t total) {
+                hooks.report(message_downloading_pictures(static_cast<std::int64_t>(done),
+                                                          static_cast<std::int64_t>(total)));
+            },
+            hooks.cancel != nullptr ? *hooks.cancel : never);
+    }
     // Never index past the measures: a count that does not match the lines pairs nothing.
     if (!measures || measures->size() != lines.size() || hooks.cancelled()) return cancelled_result();
 

@@ -153,6 +153,10 @@ TEST_P(SetAsideTest, PairsOnlyWhatTheCodeDoesNotHold) {
     EXPECT_EQ(text_to_utf8(result.links), link_box);
     EXPECT_EQ(text_to_utf8(result.message), c.want_message);
     EXPECT_EQ(probe.links_asked, texts(c.want_measured));
+    // Nothing to download: no download round, so no "正在下载图片 0/0...".
+    if (c.want_measured.empty()) {
+        EXPECT_THAT(probe.rounds, ::testing::IsEmpty());
+    }
     // One account per line, in list order; those the code holds say so and took nothing.
     ASSERT_EQ(result.link_accounts.size(), c.lines.size());
     for (std::size_t j = 0; j < c.lines.size(); ++j) {
