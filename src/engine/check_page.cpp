@@ -1,6 +1,6 @@
 #include "engine/check_page.h"
 
-#include <cstdio>
+#include <charconv>
 #include <string_view>
 
 #include "engine/content_pairing.h"
@@ -92,10 +92,11 @@ std::string local_cell(const PictureAccount& picture, const LocalSliceFinder& fi
     return cell + "</td>";
 }
 
+// One decimal with a point whatever the C locale (Qt sets it from the environment).
 std::string distance_text(double distance) {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.1f", distance);
-    return buffer;
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, distance, std::chars_format::fixed, 1);
+    return std::string(buffer, result.ptr);
 }
 
 // How the `index`-th picture came by its link.
