@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/decimal_comma_locale.h"
 #include "text/encoding.h"
 
 namespace kelvane {
@@ -144,6 +145,23 @@ TEST(CheckPage, SmartModeRowsSayHowEachPairWasMadeOrWhyNot) {
     }
     EXPECT_TRUE(has(found[4].html, "找不到本地图片"));
     EXPECT_TRUE(has(found[7].html, "<img src=\"https://up.example/gone\"")) << "the link is shown even if it failed";
+}
+
+// Qt sets the C locale from the environment; a decimal comma there must not
+// reach the page.
+TEST(CheckPage, ContentDistanceIsWrittenWithAPointWhateverTheLocale) {
+    ReplaceResult result;
+    result.outcome = ReplaceResult::Outcome::replaced;
+    result.pictures = {{.src = t("a_01.jpg"), .link = t("https://up.example/a"), .pairing = Pairing::by_content,
+                        .content_distance = 2.46}};
+    result.link_accounts = {{.link = t("https://up.example/a"), .picture = 0}};
+    std::string page;
+    {
+        testing::DecimalCommaLocale comma;
+        if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma to be had";
+        page = check_page(result, Mode::smart, slices_at({"a_01.jpg"}));
+    }
+    EXPECT_TRUE(has(page, "差异 2.5，小于 4.0")) << page;
 }
 
 // A re-run whose downloads partly failed, on code that gives one slice

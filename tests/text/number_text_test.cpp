@@ -4,13 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
+
+#include "support/decimal_comma_locale.h"
 
 namespace kelvane {
 namespace {
@@ -139,19 +140,14 @@ TEST(ToNumber, OverflowGivesInfinity) {
 
 // Neither direction may follow the decimal point of the process locale.
 TEST(NumberText, IgnoresTheProcessLocale) {
-    const char* previous = std::setlocale(LC_ALL, nullptr);
-    std::string saved = previous ? previous : "C";
-    bool switched = false;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"}) {
-        if (std::setlocale(LC_ALL, name) != nullptr) {
-            switched = true;
-            break;
-        }
+    Text formatted;
+    double parsed = 0;
+    {
+        testing::DecimalCommaLocale comma;
+        if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma to be had";
+        formatted = to_text(0.25);
+        parsed = to_number("1.5");
     }
-    if (!switched) GTEST_SKIP() << "no locale with a decimal comma installed";
-    Text formatted = to_text(0.25);
-    double parsed = to_number("1.5");
-    std::setlocale(LC_ALL, saved.c_str());
     EXPECT_EQ(formatted, Text("0.25"));
     EXPECT_EQ(parsed, 1.5);
 }
