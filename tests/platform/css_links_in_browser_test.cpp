@@ -52,6 +52,10 @@ std::string number(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
 TEST(CssLinksInBrowser, ChromiumAsksForEveryBackgroundWithParenthesesInItsName) {
     const QString browser = chromium();
     if (browser.isEmpty()) GTEST_SKIP() << "no Chromium installed";
+#if defined(__SANITIZE_THREAD__)
+    // QProcess forks while the test server's threads run, which ThreadSanitizer refuses.
+    GTEST_SKIP() << "Chromium cannot be started from a multi-threaded process under ThreadSanitizer";
+#endif
 
     std::mutex mutex;
     std::set<std::string> asked;
