@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/link_cleaning.h"
@@ -21,7 +22,8 @@ bool holds_links(const Text& links) {
         find_text(links, kLinkSchemeHttps, 1, Case::exact) != -1) {
         return true;
     }
-    if (find_text(links, "//", 1, Case::exact) == -1) return false;
+    // Bytes, not characters: the reader takes a link after a stray lead byte too.
+    if (links.bytes().find("//") == std::string_view::npos) return false;
     const std::vector<LinkLine> lines = read_link_lines(links);
     return std::any_of(lines.begin(), lines.end(), [](const LinkLine& line) {
         return std::any_of(line.links.begin(), line.links.end(),

@@ -321,6 +321,10 @@ TEST(LinkListCheck, TellsAnEmptyBoxFromOneWithoutLinks) {
             }
         }
     }
+    // A stray GB18030 lead byte does not hide the protocol-relative link after it.
+    EXPECT_FALSE(refuse({.code = Text(tags_for(2)), .links = Text("\xBA//img.up/a.jpg"), .picture_path = Text("/p/p_1.jpg"),
+                         .mode = Mode::smart})
+                     .has_value());
 }
 
 }  // namespace
