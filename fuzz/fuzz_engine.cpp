@@ -79,14 +79,16 @@ public:
                                                           const std::atomic<bool>&) override {
         std::vector<LinkMeasure> measures;
         const std::size_t ending = stop_downloads_ ? links.size() / 2 : links.size();
+        // The first call downloads the lines; any later one downloads again to compare content.
+        const auto message = rounds_++ == 0 ? message_downloading_pictures : message_downloading_to_compare;
         progress(0, links.size());
-        download_progress.push_back(message_downloading_pictures(0, static_cast<std::int64_t>(links.size())));
+        download_progress.push_back(message(0, static_cast<std::int64_t>(links.size())));
         for (std::size_t i = 0; i < ending; ++i) {
             FUZZ_CHECK(!links[i].empty());
             measures.push_back(measure_link(links[i]));
             progress(i + 1, links.size());
-            download_progress.push_back(message_downloading_pictures(static_cast<std::int64_t>(i + 1),
-                                                                     static_cast<std::int64_t>(links.size())));
+            download_progress.push_back(
+                message(static_cast<std::int64_t>(i + 1), static_cast<std::int64_t>(links.size())));
         }
         if (stop_downloads_) return std::nullopt;
         return measures;
@@ -105,6 +107,7 @@ private:
 
     std::uint32_t seed_;
     bool stop_downloads_;
+    int rounds_ = 0;
     std::vector<std::int64_t> sizes_;
 };
 
@@ -461,7 +464,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const PictureRef& tag : local_refs(request.code)) {
         if (std::find(distinct.begin(), distinct.end(), tag.target) == distinct.end()) distinct.push_back(tag.target);
     }
-    check_progress(progress, static_cast<std::int32_t>(distinct.size()), sizes.download_progress);
+    // Without a picked picture (and no page folder) there is no file to read.
+    const std::size_t read = request.picture_path.empty() ? 0 : distinct.size();
+    check_progress(progress, static_cast<std::int32_t>(read), sizes.download_progress);
     if (result.outcome == ReplaceResult::Outcome::refused) {
         FUZZ_CHECK(sizes.download_progress.empty());
         check_smart(request, result);
