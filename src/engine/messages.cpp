@@ -42,6 +42,7 @@ Text link_reason(const LinkAccount& link) {
         case LinkUnused::download_failed:
             return concat_text({utf8("下载失败（"), download_failure_text(link.measure), utf8("）")});
         case LinkUnused::no_picture_of_size: return utf8("没有大小相同的图片");
+        case LinkUnused::no_picture_of_size_or_content: return utf8("没有大小或内容相同的图片");
         case LinkUnused::size_taken: return utf8("同样大小的图片已被其它链接使用");
         case LinkUnused::no_picture: return utf8("没有对应的图片");
         case LinkUnused::similar_pictures: return utf8("有多张相似的图片，无法确定");

@@ -45,6 +45,7 @@ enum class LinkUnused {
     none,
     download_failed,   // see LinkAccount::measure
     no_picture_of_size,
+    no_picture_of_size_or_content,  // smart mode: neither its size nor its content matches a picture
     size_taken,        // the pictures of its size have their links already
     no_picture,        // sequence mode: more lines than pictures
     similar_pictures,  // several pictures look like it

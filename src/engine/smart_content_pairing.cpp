@@ -260,6 +260,13 @@ bool pair_leftovers(const LocalPictures& local, SmartPairing& pairing, LocalPrin
     for (const std::size_t l : by_content.uncertain_links) {
         pairing.links[link_index[l]].unused = LinkUnused::similar_pictures;
     }
+    // Its size and its content have both been compared, as for the pictures above.
+    for (const std::size_t j : link_index) {
+        LinkAccount& link = pairing.links[j];
+        if (!link.picture && link.unused == LinkUnused::no_picture_of_size) {
+            link.unused = LinkUnused::no_picture_of_size_or_content;
+        }
+    }
     return true;
 }
 

@@ -330,7 +330,9 @@ TEST(PairLeftByContent, LeavesAnUncertainLinkWithItsReason) {
     const SmartRun got = run(sizes, 3, {ok(1500, changed(kA, 1.0)), ok(2500, print(750, 400, 3))});
     EXPECT_EQ(got.result.pictures_paired(Pairing::by_content), 0u);
     EXPECT_EQ(got.result.link_accounts[0].unused, LinkUnused::similar_pictures);
-    EXPECT_EQ(got.result.link_accounts[1].unused, LinkUnused::no_picture_of_size);
+    // Its size and its content were both tried, as for picture 3 below.
+    EXPECT_EQ(got.result.link_accounts[1].unused, LinkUnused::no_picture_of_size_or_content);
+    EXPECT_EQ(got.by_size.link_accounts[1].unused, LinkUnused::no_picture_of_size);
     EXPECT_EQ(got.result.pictures[0].unpaired, PictureUnpaired::similar_pictures);
     EXPECT_EQ(got.result.pictures[1].unpaired, PictureUnpaired::similar_pictures);
     // Its size and its content were both tried.
