@@ -83,19 +83,6 @@ Text message_with_lines_without_link(const Text& message, const std::vector<Link
     return concat_text({head, utf8("，未使用（已留在下框）；"), message});
 }
 
-Text details_with_lines_without_link(const Text& details, const std::vector<LinkLine>& lines) {
-    Text told;
-    for (std::size_t i = 0; i < lines.size() && i <= kMostDetailLines; ++i) {
-        const Text line = i < kMostDetailLines
-                              ? concat_text({utf8("第 "), count_text(lines[i].number), utf8(" 行“"),
-                                             line_excerpt(lines[i].written), utf8("”：不是链接，未使用")})
-                              : utf8("…");
-        told = told.empty() ? line : concat_text({told, "\r\n", line});
-    }
-    if (told.empty() || details.empty()) return told.empty() ? details : told;
-    return concat_text({told, "\r\n", details});
-}
-
 namespace {
 
 // `head` ("替换完成并已复制" unless told otherwise), then `mismatch` and the
@@ -363,7 +350,11 @@ Text size_mismatch_text(const SizeMismatch& mismatch) {
 
 std::vector<Text> result_detail_lines(const ReplaceResult& result) {
     std::vector<Text> lines;
-    // The cause that explains the most comes first.
+    for (const LineWithoutLink& line : result.lines_without_link) {
+        lines.push_back(concat_text({utf8("第 "), count_text(line.number), utf8(" 行“"), line_excerpt(line.written),
+                                     utf8("”：不是链接，未使用")}));
+    }
+    // Of what paired, the cause that explains the most comes first.
     if (result.links_failed() > 0) lines.push_back(concat_text({failures_text(result), utf8("）")}));
     for (const PictureAccount& picture : result.pictures) {
         if (picture.file_by_number) {

@@ -23,8 +23,6 @@ Text message_links_missing();
 // were not used and stay in the link box: the first named by its number and
 // first characters. `message` itself when there are none.
 Text message_with_lines_without_link(const Text& message, const std::vector<LinkLine>& lines);
-// `details` with one line for each of `lines`.
-Text details_with_lines_without_link(const Text& details, const std::vector<LinkLine>& lines);
 // A run has ended and the code is on the clipboard: "替换完成并已复制..." when
 // every picture took a link and every link a picture; otherwise the counts
 // of what did not, of the pictures paired by content, and of the references
@@ -63,8 +61,9 @@ Text message_downloading_pictures(std::int64_t done, std::int64_t total);
 // another's, to compare what they show.
 Text message_downloading_to_compare(std::int64_t done, std::int64_t total);
 
-// One line per picture that kept its src, per link that took no picture and
-// per reference sequence mode left, with the reason; pictures used several
+// One line per line of the list without a link, per picture that kept its
+// src, per link that took no picture and per reference sequence mode left,
+// with the reason; pictures used several
 // times and pictures paired by content are named too. At most 20 lines, then "…". Empty when there is nothing to say.
 Text result_details(const ReplaceResult& result);
 // Every line of result_details, none left out.

@@ -44,7 +44,8 @@ ReplaceResult with_lines_without_link(ReplaceResult result, const Text& links) {
     }
     result.links = Text(std::move(box));
     result.message = message_with_lines_without_link(result.message, without_link);
-    result.details = details_with_lines_without_link(result.details, without_link);
+    for (const LinkLine& line : without_link) result.lines_without_link.push_back({line.number, line.written});
+    result.details = result_details(result);
     return result;
 }
 

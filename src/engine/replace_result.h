@@ -84,6 +84,12 @@ struct LinkAccount {
     LinkMeasure measure = {};                  // smart mode: what its download gave
 };
 
+// A line of the list that holds no link: named to the user, never written into a src.
+struct LineWithoutLink {
+    std::size_t number = 0;  // counted from 1
+    Text written;            // its visible text
+};
+
 struct ReplaceResult {
     enum class Outcome {
         refused,    // the inputs are not slice code or links, or smart mode found none of
@@ -111,6 +117,8 @@ struct ReplaceResult {
     // Sequence mode: every img src was a link already (a page moving to
     // another picture space), and the lines replaced them in order.
     bool all_srcs_were_links = false;
+    // The lines of the list that hold no link; they stay in the link box.
+    std::vector<LineWithoutLink> lines_without_link;
 
     // A result that changes nothing: only its outcome and message count.
     static ReplaceResult unchanged(Outcome outcome, Text message = {}) {

@@ -83,6 +83,21 @@ TEST_F(LinkBox, PastedLinksPairFromTheFirstPicture) {
     EXPECT_EQ(pane(1), qs("替换完成并已复制..."));
 }
 
+// Pane 1 counts the lines without a link and points to its tooltip, which names each.
+TEST_F(LinkBox, LinesWithoutALinkAreNamedInTheTooltip) {
+    click("sequenceMode");
+    paste("codeBox", qs("<img src=\"images/p_01.jpg\"><img src=\"images/p_02.jpg\">"));
+    paste("linkBox", qs("详情页图片：\nhttp://up/1.jpg\nhttp://up/2.jpg\n共 2 张"));
+
+    ASSERT_TRUE(replace_and_wait());
+
+    EXPECT_EQ(shown("codeBox"), qs("<img src=\"http://up/1.jpg\"><img src=\"http://up/2.jpg\">"));
+    EXPECT_EQ(pane(1), qs("2 行不是链接（第 1 行“详情页图片：”等，见提示），未使用（已留在下框）；替换完成并已复制..."));
+    const QStringList tip = find<StatusBar>("statusBar")->pane(1)->toolTip().split(u'\n');
+    EXPECT_TRUE(tip.contains(qs("第 1 行“详情页图片：”：不是链接，未使用"))) << tip.join(u'\n').toStdString();
+    EXPECT_TRUE(tip.contains(qs("第 4 行“共 2 张”：不是链接，未使用"))) << tip.join(u'\n').toStdString();
+}
+
 // A tab is never part of a link: Tab in the link box moves the focus on.
 // The code box keeps Tab for typing.
 TEST_F(LinkBox, TabLeavesTheLinkBoxAndTypesInTheCodeBox) {
