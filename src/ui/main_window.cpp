@@ -322,17 +322,20 @@ void MainWindow::copy_code() {
 }
 
 void MainWindow::preview_code() {
-    const PreviewPage page = preview_page(edit_box_text(*code_box_), page_view());
+    const BoxText code = read_edit_box(*code_box_);
+    const PreviewPage page = preview_page(code.text, page_view());
     const WrittenPage written = write_page({preview_folder_, preview_fallback_folder_}, "yl.html", page.bytes);
     const Text shown_path = system_path(written.path);
     if (!written.written) {
         show_message(message_preview_not_written(), shown_path);
     } else if (!open_file_(written.path)) {
-        show_message(message_preview_not_opened(shown_path), shown_path);
+        show_message(with_marked_characters(message_preview_not_opened(shown_path), code.marked), shown_path);
     } else if (page.not_found > 0) {
-        show_message(message_preview_opened_not_found(page.not_found, page.local_pictures), shown_path);
+        show_message(with_marked_characters(message_preview_opened_not_found(page.not_found, page.local_pictures),
+                                            code.marked),
+                     shown_path);
     } else {
-        show_message(message_preview_opened(), shown_path);
+        show_message(with_marked_characters(message_preview_opened(), code.marked), shown_path);
     }
 }
 

@@ -48,6 +48,18 @@ const char* const kOpened = "已打开默认浏览器预览效果，请观察弹
 
 using Preview = WindowTest;
 
+// A NUL in the code box is shown as the mark the preview holds in its place, and pane 1 says so.
+TEST_F(Preview, ANulInTheCodeIsMarkedAndTold) {
+    paste("codeBox", qs("<p>页头</p>") + QChar(u'\0') + qs("<p>页尾</p>"));
+
+    click("previewButton");
+
+    // U+FFFD in GB18030 between the two paragraphs: nothing after the NUL is lost.
+    EXPECT_EQ(preview_parts(file_bytes(preview_folder_.path() / "yl.html")).code,
+              "<p>\xD2\xB3\xCD\xB7</p>\x84\x31\xA4\x37<p>\xD2\xB3\xCE\xB2</p>");
+    EXPECT_EQ(pane(1), qs("注意：框中有 1 个无法处理的字符（如空字符 NUL），已换成 \uFFFD；") + qs(kOpened));
+}
+
 TEST_F(Preview, WritesTheCodeAsGb18030AndOpensIt) {
     const std::filesystem::path page = preview_folder_.path() / "yl.html";
     const Text page_path = text_from_utf8(page.string());
