@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "platform/body_printer.h"
 #include "platform/curl_request.h"
@@ -66,8 +67,10 @@ public:
             if (ended_ == links_.size()) break;
             // Their room goes to waiting links before anything else.
             if (some_ended) continue;
-            if (curl_multi_poll(multi_.get(), nullptr, 0, kPollMillis, nullptr) != CURLM_OK) break;
+            int active_sockets = 0;
+            if (curl_multi_poll(multi_.get(), nullptr, 0, kPollMillis, &active_sockets) != CURLM_OK) break;
             if (cancelled()) break;
+            if (active_sockets == 0) wake_stalled_bodies();
         }
         drop_in_flight();
         if (cancelled()) return std::nullopt;
@@ -134,7 +137,40 @@ private:
             return false;
         }
         ++download.host->in_flight;
+        in_flight_.emplace(&download, BodyWatch{});
         return true;
+    }
+
+    // libcurl 7.88 can take a multiplexed stream's data off the socket while
+    // it runs another transfer, and then wait for the socket to turn readable
+    // for it again, which never happens once the server has sent everything:
+    // the transfer stalls until its low-speed limit ends it. After a quiet
+    // poll, an HTTP/2 transfer with its head whose body took no byte since
+    // the last quiet poll is paused and resumed, once until a byte comes,
+    // which has libcurl read it at once. (Resuming restarts the low-speed
+    // clock, so a server that really went silent is only given one more poll.)
+    void wake_stalled_bodies() {
+        for (auto& [download, watch] : in_flight_) {
+            const curl::Transfer& transfer = download->transfer;
+            if (!transfer.head.complete || transfer.head_only) continue;
+            const bool still = transfer.received == watch.received;
+            watch.received = transfer.received;
+            if (!still) {
+                watch.woken = false;
+                continue;
+            }
+            long version = 0;
+            if (watch.woken || curl_easy_getinfo(download->easy.get(), CURLINFO_HTTP_VERSION, &version) != CURLE_OK ||
+                version != CURL_HTTP_VERSION_2_0) {
+                continue;
+            }
+            watch.woken = true;
+            // Nothing arrives between the two calls, so resuming has nothing
+            // held back to deliver; the transfer's total time limit still applies.
+            if (curl_easy_pause(download->easy.get(), CURLPAUSE_ALL) == CURLE_OK) {
+                curl_easy_pause(download->easy.get(), CURLPAUSE_CONT);
+            }
+        }
     }
 
     // True when some transfer ended.
@@ -151,6 +187,7 @@ private:
             note_protocol(message->easy_handle);
             curl_multi_remove_handle(multi_.get(), message->easy_handle);
             --download.host->in_flight;
+            in_flight_.erase(&download);
             RequestEnd request_end = settle_request(download, ended, length_suffices_);
             download.host->showed(request_end.head_shown);
             if (request_end.body) decoders_.decode(download.index, std::move(*request_end.body));
@@ -207,6 +244,12 @@ private:
     PrintDecoders decoders_{options_.cancel};
     const bool head_first_;
 
+    // A download in the multi handle, as the last quiet poll saw it.
+    struct BodyWatch {
+        std::int64_t received = -1;  // its body's bytes
+        bool woken = false;          // paused and resumed since its last byte
+    };
+    std::unordered_map<LinkDownload*, BodyWatch> in_flight_;
     std::vector<LinkMeasure> measures_;
     std::vector<bool> ended_flags_;
     std::size_t ended_ = 0;
