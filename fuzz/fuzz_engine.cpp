@@ -472,8 +472,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check_smart(request, result);
         return 0;
     }
-    if (stop_downloads) {
-        // A cancelled run changes nothing.
+    if (stop_downloads && !sizes.download_progress.empty()) {
+        // A run cancelled while downloading changes nothing. (With no line
+        // left to download, as when no line holds a link, nothing cancels it.)
         FUZZ_CHECK(result.outcome == ReplaceResult::Outcome::cancelled);
         FUZZ_CHECK(!result.clipboard);
         return 0;
