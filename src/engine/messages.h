@@ -63,8 +63,9 @@ Text message_downloading_to_compare(std::int64_t done, std::int64_t total);
 
 // One line per line of the list without a link, per picture that kept its
 // src, per link that took no picture and per reference sequence mode left,
-// with the reason; pictures used several
-// times and pictures paired by content are named too. At most 20 lines, then "…". Empty when there is nothing to say.
+// with the reason; pictures used several times and pictures paired by
+// content are named too. At most 20 lines, then "…". Empty when there is
+// nothing to say.
 Text result_details(const ReplaceResult& result);
 // Every line of result_details, none left out.
 std::vector<Text> result_detail_lines(const ReplaceResult& result);

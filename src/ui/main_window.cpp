@@ -328,15 +328,12 @@ void MainWindow::preview_code() {
     const Text shown_path = system_path(written.path);
     if (!written.written) {
         show_message(message_preview_not_written(), shown_path);
-    } else if (!open_file_(written.path)) {
-        show_message(with_marked_characters(message_preview_not_opened(shown_path), code.marked), shown_path);
-    } else if (page.not_found > 0) {
-        show_message(with_marked_characters(message_preview_opened_not_found(page.not_found, page.local_pictures),
-                                            code.marked),
-                     shown_path);
-    } else {
-        show_message(with_marked_characters(message_preview_opened(), code.marked), shown_path);
+        return;
     }
+    const Text message = !open_file_(written.path) ? message_preview_not_opened(shown_path)
+                         : page.not_found > 0 ? message_preview_opened_not_found(page.not_found, page.local_pictures)
+                                              : message_preview_opened();
+    show_message(with_marked_characters(message, code.marked), shown_path);
 }
 
 void MainWindow::choose_picture_path() {
